@@ -1,0 +1,74 @@
+# Helpers that give every target of the tree the same language level,
+# warnings, sanitizers and include root.
+
+if(OMBREVEL_TESTS)
+  include(GoogleTest)
+endif()
+
+function(ombrevel_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(OMBREVEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(OMBREVEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                             -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+  if(OMBREVEL_FUZZ)
+    # Libraries are instrumented for coverage; only fuzz targets link the driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# ombrevel_component(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A component is one static library, ombrevel_<name>, aliased Ombrevel::<name>.
+# Headers are included by their path from the source root.
+function(ombrevel_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target ombrevel_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(Ombrevel::${name} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  ombrevel_target_defaults(${target})
+endfunction()
+
+# ombrevel_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest executable; each test case becomes a CTest test so that
+# `ctest -j` spreads them over the cores.
+function(ombrevel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Ombrevel::fixtures GTest::gmock GTest::gtest_main)
+  ombrevel_target_defaults(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# ombrevel_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target; its seed corpus lives in fuzz/corpus/<name>.
+function(ombrevel_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  ombrevel_target_defaults(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY OMBREVEL_FUZZERS ${name})
+endfunction()
+
+# ombrevel_bench(<name> SOURCES ... [LIBS ...])
+function(ombrevel_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ombrevel_bench_support benchmark::benchmark)
+  ombrevel_target_defaults(${name})
+endfunction()
