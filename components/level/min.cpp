@@ -1,0 +1,21 @@
+#include <components/level/min.h>
+
+namespace Level
+{
+    Min Min::parse(std::span<const uint8_t> file, size_t entriesPerPillar)
+    {
+        release_assert(entriesPerPillar > 0);
+        Min min;
+        min.mEntriesPerPillar = entriesPerPillar;
+        size_t count = file.size() / (2 * entriesPerPillar) * entriesPerPillar;
+        min.mEntries.resize(count);
+        for (size_t i = 0; i < count; i++)
+            min.mEntries[i] = int16_t(uint16_t(file[2 * i] | (file[2 * i + 1] << 8)));
+        return min;
+    }
+
+    size_t Min::entriesPerPillar(std::string_view path)
+    {
+        return path.ends_with("l4.min") || path.ends_with("town.min") ? 16 : 10;
+    }
+}
