@@ -1,0 +1,303 @@
+#include <components/settings/settings.h>
+
+#include <tests/fixtures/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    using testing::internal::CaptureStdout;
+    using testing::internal::GetCapturedStdout;
+
+    /// A defaults file and a user file in a scratch directory.
+    class SettingsFiles : public ::testing::Test
+    {
+    protected:
+        Fixtures::TempDir dir;
+        std::string defaults = dir.file("settings-default.ini");
+        std::string user = dir.file("settings-user.ini");
+
+        Settings::Settings loaded(const std::string& defaultsText, const std::string& userText)
+        {
+            Fixtures::writeFile(defaults, defaultsText);
+            Fixtures::writeFile(user, userText);
+            Settings::Settings settings(defaults, user);
+            EXPECT_TRUE(settings.loadUserSettings());
+            return settings;
+        }
+
+        /// A settings object over one data file with the given text.
+        Settings::Settings dataFile(const std::string& text)
+        {
+            std::string path = dir.write("data.ini", text);
+            Settings::Settings settings(defaults, user);
+            EXPECT_TRUE(settings.loadFromFile(path));
+            return settings;
+        }
+    };
+
+    template <typename Error> std::string errorOf(const std::function<void()>& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const Error& e)
+        {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    TEST_F(SettingsFiles, userValueWinsOverTheDefaultsFileWhichWinsOverTheCallersDefault)
+    {
+        auto settings = loaded("[Game]\nname = fromDefaults\nonlyDefault = d\nwidth = 640\nheight = 480\n",
+                               "[Game]\nname = fromUser\nwidth = 800\nempty =\nheight = tall\n");
+        EXPECT_EQ(settings.get<std::string>("Game", "name", "caller"), "fromUser");
+        EXPECT_EQ(settings.get<std::string>("Game", "onlyDefault", "caller"), "d");
+        EXPECT_EQ(settings.get<std::string>("Game", "nowhere", "caller"), "caller");
+        EXPECT_EQ(settings.get<std::string>("Game", "empty", "caller"), "") << "an empty user value still counts";
+        EXPECT_EQ(settings.get<int>("Game", "width", 1), 800);
+        EXPECT_EQ(settings.get<int>("Other", "width", 7), 7);
+        EXPECT_EQ(errorOf<std::invalid_argument>([&] { settings.get<int>("Game", "height", 1); }), "stoll")
+            << "a user value that holds no number hides the default's number";
+    }
+
+    TEST_F(SettingsFiles, booleansAreReadFromTheirFirstLetters)
+    {
+        auto settings = dataFile("[b]\nyes = yes\nOn = On\none = 1\nTrue = True\nno = no\nOFF = OFF\nzero = 0\n"
+                                 "false = false\nmaybe = maybe\nempty =\no = o\n");
+        struct
+        {
+            std::string key;
+            bool whenDefaultFalse, whenDefaultTrue;
+        } cases[] = {
+            {"yes", true, true},    {"On", true, true},     {"one", true, true},    {"True", true, true},
+            {"no", false, false},   {"OFF", false, false},  {"zero", false, false}, {"false", false, false},
+            {"maybe", false, true}, {"empty", false, true}, {"o", false, true},     {"missing", false, true},
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(settings.get<bool>("b", c.key, false), c.whenDefaultFalse) << c.key;
+            EXPECT_EQ(settings.get<bool>("b", c.key, true), c.whenDefaultTrue) << c.key;
+        }
+    }
+
+    TEST_F(SettingsFiles, anUnrecognisedUserBooleanGivesTheCallersDefaultNotTheDefaultsFiles)
+    {
+        auto settings = loaded("[g]\nflag = true\n", "[g]\nflag = perhaps\n");
+        EXPECT_FALSE(settings.get<bool>("g", "flag", false));
+    }
+
+    TEST_F(SettingsFiles, integersAreReadWithAutomaticBaseAndNarrowedWithoutARangeCheck)
+    {
+        auto settings = dataFile("[n]\nhex = 0x10\noctal = 010\ntrailing =  12abc\nminus = -1\nbig = 4294967297\n"
+                                 "threeHundred = 300\nnegative = -42\nplus = +7\n");
+        EXPECT_EQ(settings.get<int>("n", "hex", 0), 16);
+        EXPECT_EQ(settings.get<int>("n", "octal", 0), 8);
+        EXPECT_EQ(settings.get<int>("n", "trailing", 0), 12);
+        EXPECT_EQ(settings.get<int>("n", "negative", 0), -42);
+        EXPECT_EQ(settings.get<short>("n", "plus", 0), 7);
+        EXPECT_EQ(settings.get<unsigned long>("n", "minus", 0), 18446744073709551615ul);
+        EXPECT_EQ(settings.get<unsigned int>("n", "minus", 0), 4294967295u);
+        EXPECT_EQ(settings.get<int>("n", "big", 0), 1);
+        EXPECT_EQ(settings.get<unsigned char>("n", "threeHundred", 0), 44);
+        EXPECT_EQ(settings.get<long long>("n", "missing", -9000000000000LL), -9000000000000LL);
+        EXPECT_EQ(settings.get<unsigned long long>("n", "missing", 18000000000000000000ull), 18000000000000000000ull);
+    }
+
+    TEST_F(SettingsFiles, valuesThatHoldNoNumberRaiseTheConversionsError)
+    {
+        auto settings = dataFile("[n]\nword = abc\nempty =\nhuge = 99999999999999999999\nbigFloat = 1e999999\n");
+        EXPECT_EQ(errorOf<std::invalid_argument>([&] { settings.get<int>("n", "word", 0); }), "stoll");
+        EXPECT_EQ(errorOf<std::invalid_argument>([&] { settings.get<int>("n", "empty", 0); }), "stoll");
+        EXPECT_EQ(errorOf<std::invalid_argument>([&] { settings.get<unsigned short>("n", "word", 0); }), "stoull");
+        EXPECT_EQ(errorOf<std::invalid_argument>([&] { settings.get<float>("n", "word", 0); }), "stold");
+        EXPECT_EQ(errorOf<std::out_of_range>([&] { settings.get<long>("n", "huge", 0); }), "stoll");
+        EXPECT_EQ(errorOf<std::out_of_range>([&] { settings.get<double>("n", "bigFloat", 0); }), "stold");
+        EXPECT_EQ(settings.get<int>("n", "missing", 5), 5) << "the object stays usable";
+    }
+
+    TEST_F(SettingsFiles, floatingDefaultsPassThroughSixDecimals)
+    {
+        auto settings = dataFile("[f]\nhalf = 0.5\nhex = 0x1p-2\n");
+        EXPECT_DOUBLE_EQ(settings.get<double>("f", "missing", 0.1234567), 0.123457);
+        EXPECT_EQ(settings.get<double>("f", "missing", 1e-7), 0.0);
+        EXPECT_FLOAT_EQ(settings.get<float>("f", "half", 0), 0.5f);
+        EXPECT_EQ(settings.get<long double>("f", "hex", 0), 0.25L);
+    }
+
+    TEST_F(SettingsFiles, checkedReadsWarnOnceNamingTheFileSectionAndKeyAndTakeTheDefault)
+    {
+        auto settings = loaded("[Game]\nfromDefaults = x\n", "[Game]\nwidth = wide\ngood = 0x20\n");
+        CaptureStdout();
+        int width = settings.getChecked<int>("Game", "width", 640);
+        std::string warning = GetCapturedStdout();
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(warning,
+                  "Settings file \"" + user +
+                      "\": section [Game], key width holds \"wide\", which is not a usable number; using 640\n");
+
+        CaptureStdout();
+        EXPECT_EQ(settings.getChecked<double>("Game", "fromDefaults", 1.5), 1.5);
+        EXPECT_NE(GetCapturedStdout().find("\"" + defaults + "\""), std::string::npos)
+            << "the value came from the defaults file";
+
+        CaptureStdout();
+        EXPECT_EQ(settings.getChecked<unsigned>("Game", "good", 1), 32u);
+        EXPECT_EQ(settings.getChecked<unsigned char>("Game", "missing", 9), 9);
+        EXPECT_EQ(GetCapturedStdout(), "");
+    }
+
+    TEST_F(SettingsFiles, setStoresTheTextFormsAndSaveKeepsOrderAndOnlyUserValues)
+    {
+        auto settings =
+            loaded("[Game]\nfromDefaults = 1\n", "; hand-written\n[Game]\nresolution = 800\nvolume = 3\n\n[Empty]\n");
+        settings.set<double>("Game", "volume", 0.5);
+        settings.set<bool>("Game", "fullscreen", true);
+        settings.set<signed char>("Audio", "balance", -3);
+        settings.set<unsigned long>("Audio", "rate", 44100);
+        settings.set<float>("Audio", "width", 1920);
+        settings.set<std::string>("Audio", "device", "default");
+        EXPECT_EQ(settings.get<std::string>("Game", "volume", ""), "0.500000");
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(Fixtures::readFile(user), "; hand-written\n\n\n[Game]\nresolution = 800\nvolume = 0.500000\n"
+                                            "fullscreen = true\n\n\n[Empty]\n\n\n[Audio]\nbalance = -3\nrate = 44100\n"
+                                            "width = 1920.000000\ndevice = default\n");
+        EXPECT_EQ(Fixtures::readFile(defaults), "[Game]\nfromDefaults = 1\n") << "the defaults file is never written";
+    }
+
+    TEST_F(SettingsFiles, loadUserSettingsNeedsTheDefaultsFileAndCreatesAMissingUserFile)
+    {
+        Settings::Settings settings(defaults, user);
+        EXPECT_FALSE(settings.loadUserSettings());
+        EXPECT_FALSE(std::filesystem::exists(defaults));
+        EXPECT_FALSE(std::filesystem::exists(user));
+
+        Fixtures::writeFile(defaults, "[a]\nb = c\n");
+        CaptureStdout();
+        EXPECT_TRUE(settings.loadUserSettings());
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(Fixtures::readFile(user), "");
+        EXPECT_EQ(settings.get<std::string>("a", "b", ""), "c");
+        EXPECT_TRUE(settings.getSections().empty()) << "section queries see the user document only";
+    }
+
+    TEST_F(SettingsFiles, loadFromFileCreatesAMissingFileWithAMessage)
+    {
+        Settings::Settings settings(defaults, user);
+        std::string path = dir.file("hotkeys.ini");
+        CaptureStdout();
+        EXPECT_TRUE(settings.loadFromFile(path));
+        EXPECT_EQ(GetCapturedStdout(), "Settings file \"" + path + "\" does not exists. Creating file...\n");
+        EXPECT_EQ(Fixtures::readFile(path), "");
+        EXPECT_EQ(settings.get<int>("k", "v", 3), 3);
+
+        settings.set<int>("k", "v", 4);
+        EXPECT_TRUE(settings.save());
+        EXPECT_EQ(Fixtures::readFile(path), "[k]\nv = 4\n");
+    }
+
+    TEST_F(SettingsFiles, aFileThatCannotBeReadIsReportedAndRefused)
+    {
+        Settings::Settings settings(defaults, user);
+        CaptureStdout();
+        EXPECT_FALSE(settings.loadFromFile(dir.path()));
+        EXPECT_EQ(GetCapturedStdout(), "Error loading INI file\n");
+
+        Fixtures::writeFile(defaults, "[a]\nb = c\n");
+        std::filesystem::create_directory(user);
+        CaptureStdout();
+        EXPECT_FALSE(settings.loadUserSettings());
+        EXPECT_EQ(GetCapturedStdout(), "Error loading INI file\n");
+    }
+
+    TEST_F(SettingsFiles, saveWithoutALoadedFileSaysSo)
+    {
+        Settings::Settings settings(defaults, user);
+        CaptureStdout();
+        EXPECT_FALSE(settings.save());
+        EXPECT_EQ(GetCapturedStdout(), "Settings file is not set.\n");
+    }
+
+    TEST_F(SettingsFiles, namesAreCaseSensitiveAndListedInByteOrder)
+    {
+        auto settings = dataFile("[game]\nb = 1\n[Game]\nb = 2\na = 3\nB = 4\na = 5\n[Empty]\n");
+        EXPECT_EQ(settings.get<int>("game", "b", 0), 1);
+        EXPECT_EQ(settings.get<int>("Game", "b", 0), 2);
+        EXPECT_EQ(settings.get<int>("Game", "a", 0), 5) << "a repeated key keeps its later value";
+        EXPECT_EQ(settings.getSections(), (std::vector<std::string>{"Empty", "Game", "game"}));
+        EXPECT_EQ(settings.getPropertiesInSection("Game"), (std::vector<std::string>{"B", "a", "b"}));
+        EXPECT_TRUE(settings.getPropertiesInSection("Nope").empty());
+        EXPECT_TRUE(settings.isSectionExists("Empty"));
+        EXPECT_FALSE(settings.isSectionExists("empty"));
+    }
+
+    TEST_F(SettingsFiles, aFailedSaveLeavesTheOldFileByteIdenticalAndNoTemporaryBehind)
+    {
+        std::string before = "[Game]\nresolution = 800\n";
+        auto settings = loaded("[Game]\n", before);
+        settings.set<std::string>("Game", "padding", std::string(4096, 'x'));
+
+        // The size limit makes the write fail part-way, as a full disk would.
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        bool saved = settings.save();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(Fixtures::readFile(user), before);
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            files++;
+        EXPECT_EQ(files, 2u);
+
+        EXPECT_TRUE(settings.save()) << "the next save goes through";
+        EXPECT_NE(Fixtures::readFile(user).find("padding"), std::string::npos);
+    }
+
+    TEST_F(SettingsFiles, saveKeepsTheFilesModeAndALinkStaysALink)
+    {
+        std::string real = dir.write("elsewhere/real.ini", "[a]\nb = 1\n");
+        ::chmod(real.c_str(), 0640);
+        std::string link = dir.file("link.ini");
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+        Settings::Settings settings(defaults, user);
+        ASSERT_TRUE(settings.loadFromFile(link));
+        settings.set<int>("a", "b", 2);
+        ASSERT_TRUE(settings.save());
+
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(Fixtures::readFile(real), "[a]\nb = 2\n");
+        struct stat info;
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+
+    TEST_F(SettingsFiles, aReadOnlyFileIsNotReplaced)
+    {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "permissions do not bind the superuser";
+        auto settings = loaded("[a]\n", "[a]\nb = 1\n");
+        ::chmod(user.c_str(), 0444);
+        settings.set<int>("a", "b", 2);
+        EXPECT_FALSE(settings.save());
+        EXPECT_EQ(Fixtures::readFile(user), "[a]\nb = 1\n");
+    }
+}
