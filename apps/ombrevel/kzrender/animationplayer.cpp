@@ -1,0 +1,171 @@
+#include <apps/ombrevel/kzrender/animationplayer.h>
+
+#include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <apps/ombrevel/kzrender/renderer.h>
+#include <apps/ombrevel/kzsavegame/gameloader.h>
+#include <apps/ombrevel/kzsavegame/gamesaver.h>
+#include <components/misc/assert.h>
+
+#include <string_view>
+
+namespace KzRender
+{
+    namespace
+    {
+        // Idle sequences of town NPCs are a few dozen frames; the bound only keeps
+        // a forged count from running millions of reads.
+        constexpr uint32_t maxSavedFrameSequenceLength = 1 << 16;
+
+        // A request string the world saved is an archive path ("monsters/zombie/zombiew.cl2"),
+        // optionally followed by "&"-separated options. Anything that could name a
+        // file outside the archive and the resources tree is refused.
+        bool isArchiveStyleRequest(std::string_view request)
+        {
+            if (request.empty())
+                return false;
+            for (char c : request)
+            {
+                if (static_cast<unsigned char>(c) < 32 || c == 127)
+                    return false;
+            }
+
+            std::string_view path = request.substr(0, request.find('&'));
+            if (path.empty() || path.front() == '/' || path.front() == '\\' || path.find(':') != std::string_view::npos)
+                return false;
+
+            size_t start = 0;
+            while (start <= path.size())
+            {
+                size_t end = path.find_first_of("/\\", start);
+                if (end == std::string_view::npos)
+                    end = path.size();
+                if (path.substr(start, end - start) == "..")
+                    return false;
+                start = end + 1;
+            }
+            return true;
+        }
+    }
+
+    AnimationPlayer::AnimationPlayer(KzSaveGame::GameLoader& loader)
+    {
+        bool hasGroup = loader.load<bool>();
+        if (hasGroup)
+        {
+            std::string path = loader.load<std::string>();
+            if (!isArchiveStyleRequest(path))
+                throw Serial::LoadError("animation sprite path is not a relative archive name");
+            // A program without a renderer draws nothing and keeps no groups.
+            if (Renderer* renderer = Renderer::get())
+                mCurrentAnim = renderer->loadImage(path);
+        }
+
+        mTicksPerFrame = loader.load<int64_t>();
+        if (hasGroup ? mTicksPerFrame < 1 : mTicksPerFrame < 0)
+            throw Serial::LoadError("animation ticks per frame out of range");
+
+        uint8_t type = loader.load<uint8_t>();
+        if (type > static_cast<uint8_t>(AnimationType::FrameSequence))
+            throw Serial::LoadError("animation type out of range");
+        mPlayingAnimType = static_cast<AnimationType>(type);
+
+        mTicksSinceAnimStarted = loader.load<int64_t>();
+        if (mTicksSinceAnimStarted < 0)
+            throw Serial::LoadError("animation tick count is negative");
+
+        uint32_t count = loader.load<uint32_t>();
+        if (count > maxSavedFrameSequenceLength)
+            throw Serial::LoadError("animation frame sequence too long");
+        for (uint32_t i = 0; i < count; i++)
+            mFrameSequence.push_back(loader.load<int32_t>());
+        if (mPlayingAnimType == AnimationType::FrameSequence && mFrameSequence.empty())
+            throw Serial::LoadError("frame sequence animation without frames");
+    }
+
+    void AnimationPlayer::save(KzSaveGame::GameSaver& saver) const
+    {
+        Serial::ScopedCategory cat("AnimationPlayer", saver);
+
+        saver.save(mCurrentAnim != nullptr);
+        if (mCurrentAnim)
+        {
+            Renderer* renderer = Renderer::get();
+            release_assert(renderer);
+            std::string spritePath = renderer->getPathForIndex(mCurrentAnim->spriteCacheIndex);
+            release_assert(spritePath.size());
+            saver.save(spritePath);
+        }
+        saver.save(mTicksPerFrame);
+        saver.save(static_cast<uint8_t>(mPlayingAnimType));
+        saver.save(mTicksSinceAnimStarted);
+        saver.save(static_cast<uint32_t>(mFrameSequence.size()));
+        for (int32_t frame : mFrameSequence)
+            saver.save(frame);
+    }
+
+    void AnimationPlayer::playAnimation(KzSpriteGroup* group, int64_t ticksPerFrame, AnimationType type,
+                                        int32_t startFrame)
+    {
+        mCurrentAnim = group;
+        mTicksPerFrame = ticksPerFrame;
+        mPlayingAnimType = type;
+        mTicksSinceAnimStarted = ticksPerFrame * startFrame;
+    }
+
+    void AnimationPlayer::playAnimation(KzSpriteGroup* group, int64_t ticksPerFrame, std::vector<int32_t> sequence)
+    {
+        mCurrentAnim = group;
+        mTicksPerFrame = ticksPerFrame;
+        mPlayingAnimType = AnimationType::FrameSequence;
+        mFrameSequence = std::move(sequence);
+    }
+
+    void AnimationPlayer::stopAnimation()
+    {
+        mCurrentAnim = nullptr;
+        mTicksPerFrame = 0;
+        mPlayingAnimType = AnimationType::Looped;
+        mTicksSinceAnimStarted = 0;
+    }
+
+    std::pair<KzSpriteGroup*, int32_t> AnimationPlayer::getCurrentFrame()
+    {
+        if (!mCurrentAnim)
+            return {nullptr, 0};
+
+        // The integer part of the fixed-point quotient of the two counts, which
+        // equals the truncating integer quotient for every count the fixed-point
+        // type can hold. A speed below one tick per frame holds the first frame
+        // (replaceAnimation after stopAnimation leaves a speed of 0).
+        int64_t index = mTicksPerFrame >= 1 ? mTicksSinceAnimStarted / mTicksPerFrame : 0;
+
+        if (mPlayingAnimType == AnimationType::FrameSequence)
+        {
+            if (mFrameSequence.empty())
+                return {mCurrentAnim, 0};
+            int64_t length = static_cast<int64_t>(mFrameSequence.size());
+            int64_t position = ((index % length) + length) % length;
+            return {mCurrentAnim, mFrameSequence[static_cast<size_t>(position)]};
+        }
+
+        int32_t frame = static_cast<int32_t>(index);
+        int32_t animLength = mCurrentAnim->animLength;
+        if (frame < animLength)
+            return {mCurrentAnim, frame};
+
+        switch (mPlayingAnimType)
+        {
+            // A group without frames (the default sprite, or a sprite that could
+            // not be read) shows frame 0 rather than wrapping by 0 or freezing at -1.
+            case AnimationType::Looped: return {mCurrentAnim, animLength > 0 ? frame % animLength : 0};
+            case AnimationType::Once: stopAnimation(); return {nullptr, 0};
+            case AnimationType::FreezeAtEnd: return {mCurrentAnim, animLength > 0 ? animLength - 1 : 0};
+            default: return {mCurrentAnim, frame};
+        }
+    }
+
+    int32_t AnimationPlayer::getAnimLength() const
+    {
+        return mCurrentAnim ? mCurrentAnim->animLength : -1;
+    }
+}

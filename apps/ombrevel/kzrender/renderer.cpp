@@ -1,0 +1,27 @@
+#include <apps/ombrevel/kzrender/renderer.h>
+
+#include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <components/misc/assert.h>
+
+namespace KzRender
+{
+    std::atomic<Renderer*> Renderer::mRenderer = nullptr;
+
+    Renderer::Renderer(RendererServices& services) : mServices(services)
+    {
+        release_assert(!mRenderer);
+        // Published last, so that get() never hands out a half-made renderer.
+        mRenderer = this;
+    }
+
+    Renderer::~Renderer()
+    {
+        mRenderer.store(nullptr);
+    }
+
+    KzSpriteGroup* getDefaultSprite()
+    {
+        static KzSpriteGroup defaultSprite;
+        return &defaultSprite;
+    }
+}

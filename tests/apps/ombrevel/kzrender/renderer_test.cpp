@@ -1,0 +1,39 @@
+#include <apps/ombrevel/kzrender/renderer.h>
+
+#include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <tests/apps/ombrevel/doubles/fakerenderer.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    TEST(Renderer, isReachableOnlyWhileItExists)
+    {
+        EXPECT_EQ(KzRender::Renderer::get(), nullptr);
+        {
+            TestDoubles::ScopedFakeRenderer fake;
+            EXPECT_EQ(KzRender::Renderer::get(), &fake.renderer);
+        }
+        EXPECT_EQ(KzRender::Renderer::get(), nullptr);
+    }
+
+    TEST(Renderer, forwardsItsGameThreadServices)
+    {
+        TestDoubles::ScopedFakeRenderer fake;
+        KzRender::Renderer& renderer = *KzRender::Renderer::get();
+
+        KzRender::KzSpriteGroup* group = renderer.loadImage("data/inv/objcurs.cel");
+        EXPECT_EQ(renderer.loadImage("data/inv/objcurs.cel"), group);
+        EXPECT_EQ(renderer.getPathForIndex(group->spriteCacheIndex), "data/inv/objcurs.cel");
+        EXPECT_EQ(renderer.getPathForIndex(group->spriteCacheIndex + 1), "");
+    }
+
+    TEST(Renderer, theDefaultSpriteIsOneSharedEmptyGroup)
+    {
+        KzRender::KzSpriteGroup* sprite = KzRender::getDefaultSprite();
+        EXPECT_EQ(sprite, KzRender::getDefaultSprite());
+        EXPECT_EQ(sprite->animLength, 0);
+        EXPECT_EQ(sprite->spriteCacheIndex, 0u);
+        EXPECT_TRUE(sprite->frameHandles.empty());
+    }
+}
