@@ -1,0 +1,321 @@
+// The only file that includes StormLib: its header defines Win32 names
+// (DWORD, HANDLE, GetLastError ...) for everything that follows it.
+
+#include <components/io/kzio.h>
+
+#include <components/misc/stringutils.h>
+
+#include <StormLib.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace KzIO
+{
+    struct KzFile
+    {
+        /// The stream of a disk file (mode 0).
+        std::FILE* stream = nullptr;
+        /// StormLib's handle of an archive entry (mode 1).
+        HANDLE archiveFile = nullptr;
+        /// 0 = disk file, 1 = archive entry.
+        int32_t mode = 0;
+    };
+
+    namespace
+    {
+        constexpr int32_t diskMode = 0;
+        constexpr int32_t archiveMode = 1;
+        // Named in the failed-open message whatever archive init was given.
+        const char* const DIABDAT_MPQ = "DIABDAT.MPQ";
+        constexpr DWORD openReadOnly = 0x100;
+        // Larger archive reads are split, since StormLib counts in 32 bits.
+        constexpr size_t maxArchiveRead = size_t(1) << 30;
+
+        struct CloseArchive
+        {
+            void operator()(void* archive) const { SFileCloseArchive(archive); }
+        };
+
+        /// The open archive; set by init, reset by quit (both single-threaded).
+        std::unique_ptr<void, CloseArchive> diabdat;
+        /// Held around every call into StormLib on files: its last error and
+        /// the archive handle that all entries share are not thread-safe.
+        std::mutex m;
+
+        bool isBrokenFile(const std::string& name)
+        {
+            using Misc::StringUtils;
+            return StringUtils::endsWith(name, "banner2.dun") || StringUtils::endsWith(name, "dmagew.cl2") ||
+                   StringUtils::endsWith(name, "unravw.cel");
+        }
+
+        /// Reads `bytes` bytes; the caller holds `m`. Returns the count read,
+        /// also when StormLib reports a failure after a partial read.
+        size_t readArchive(HANDLE file, uint8_t* destination, size_t bytes)
+        {
+            size_t total = 0;
+            while (total < bytes)
+            {
+                auto chunk = DWORD(std::min(bytes - total, maxArchiveRead));
+                DWORD read = 0;
+                bool ok = SFileReadFile(file, destination + total, chunk, &read, nullptr);
+                total += std::min(size_t(read), size_t(chunk));
+                if (!ok)
+                {
+                    DWORD error = GetLastError();
+                    if (error != ERROR_HANDLE_EOF)
+                        std::fprintf(stdout, "Error reading from file, error code: %u\n", unsigned(error));
+                    break;
+                }
+                if (read < chunk)
+                    break;
+            }
+            return total;
+        }
+
+        /// Reads up to `bytes` bytes at the current position, either kind of file.
+        size_t readBytes(KzFile* file, uint8_t* destination, size_t bytes)
+        {
+            if (file->mode == diskMode)
+                return std::fread(destination, 1, bytes, file->stream);
+            if (file->mode == archiveMode)
+            {
+                std::lock_guard lock(m);
+                return readArchive(file->archiveFile, destination, bytes);
+            }
+            return 0;
+        }
+
+        template <size_t N> uint64_t readLittleEndian(KzFile* file)
+        {
+            std::array<uint8_t, N> bytes{};
+            readBytes(file, bytes.data(), N);
+            uint64_t value = 0;
+            for (size_t i = 0; i < N; i++)
+                value |= uint64_t(bytes[i]) << (8 * i);
+            return value;
+        }
+    }
+
+    bool init(std::string archivePath, std::string listFile)
+    {
+        diabdat.reset();
+        if (archivePath.empty())
+        {
+            std::fprintf(stdout, "skipping stormlib init - won't be able to read files in MPQ archives\n");
+            std::fflush(stdout);
+            return true;
+        }
+        HANDLE archive = nullptr;
+        if (!SFileOpenArchive(archivePath.c_str(), 0, openReadOnly, &archive))
+        {
+            std::fprintf(stderr, "Failed to open %s with error %u\n", archivePath.c_str(), unsigned(GetLastError()));
+            return false;
+        }
+        diabdat.reset(archive);
+        if (!listFile.empty())
+            SFileAddListFile(diabdat.get(), listFile.c_str());
+        return true;
+    }
+
+    void quit()
+    {
+        diabdat.reset();
+    }
+
+    KzFile* Kzfopen(const std::string& name)
+    {
+        if (isBrokenFile(name))
+        {
+            std::fprintf(stderr,
+                         "Attempt to open broken file %s. This file is invalid in the original game MPQs, and needs "
+                         "to be patched to be used, which we haven't implemented yet.\n",
+                         name.c_str());
+            return nullptr;
+        }
+
+        filesystem::path path(name);
+        if (path.exists())
+        {
+            std::FILE* stream = std::fopen(name.c_str(), "rb");
+            if (!stream)
+                return nullptr;
+            auto file = std::make_unique<KzFile>();
+            file->stream = stream;
+            file->mode = diskMode;
+            return file.release();
+        }
+
+        std::lock_guard lock(m);
+        std::string archiveName = path.str(filesystem::path::windows);
+        if (diabdat && SFileHasFile(diabdat.get(), archiveName.c_str()))
+        {
+            HANDLE handle = nullptr;
+            if (!SFileOpenFileEx(diabdat.get(), archiveName.c_str(), 0, &handle))
+            {
+                std::fprintf(stderr, "Failed to open %s in %s\n", name.c_str(), DIABDAT_MPQ);
+                return nullptr;
+            }
+            auto file = std::make_unique<KzFile>();
+            file->archiveFile = handle;
+            file->mode = archiveMode;
+            return file.release();
+        }
+        std::fprintf(stderr, "File %s not found\n", path.str(filesystem::path::posix).c_str());
+        return nullptr;
+    }
+
+    size_t Kzfread(void* destination, size_t size, size_t count, KzFile* file)
+    {
+        if (file->mode == diskMode)
+            return std::fread(destination, size, count, file->stream);
+        if (file->mode != archiveMode)
+            return 0;
+        size_t bytes = 0;
+        if (__builtin_mul_overflow(size, count, &bytes))
+            bytes = std::numeric_limits<size_t>::max();
+        std::lock_guard lock(m);
+        return readArchive(file->archiveFile, static_cast<uint8_t*>(destination), bytes);
+    }
+
+    int Kzfclose(KzFile* file)
+    {
+        std::unique_ptr<KzFile> owned(file);
+        int status = 0;
+        if (file->mode == diskMode)
+        {
+            status = std::fclose(file->stream);
+        }
+        else if (file->mode == archiveMode)
+        {
+            std::lock_guard lock(m);
+            status = SFileCloseFile(file->archiveFile) ? 0 : 1;
+        }
+        return status;
+    }
+
+    int Kzfseek(KzFile* file, uint64_t offset, int whence)
+    {
+        if (file->mode == diskMode)
+            return std::fseek(file->stream, long(offset), whence);
+        if (file->mode != archiveMode)
+            return 1;
+        DWORD method = 0;
+        switch (whence)
+        {
+            case 0: method = FILE_BEGIN; break;
+            case 1: method = FILE_CURRENT; break;
+            case 2: method = FILE_END; break;
+            default: return 1;
+        }
+        std::lock_guard lock(m);
+        DWORD position = SFileSetFilePointer(file->archiveFile, LONG(uint32_t(offset)), nullptr, method);
+        return position == SFILE_INVALID_POS ? 1 : 0;
+    }
+
+    size_t Kzftell(KzFile* file)
+    {
+        if (file->mode == diskMode)
+        {
+            long position = std::ftell(file->stream);
+            return position < 0 ? 0 : size_t(position);
+        }
+        if (file->mode != archiveMode)
+            return 0;
+        std::lock_guard lock(m);
+        return SFileSetFilePointer(file->archiveFile, 0, nullptr, FILE_CURRENT);
+    }
+
+    size_t Kzsize(KzFile* file)
+    {
+        if (file->mode == diskMode)
+        {
+            // From the open stream: the name may be gone or name another file by now.
+            struct stat status = {};
+            if (fstat(fileno(file->stream), &status) != 0)
+                return 0;
+            return size_t(status.st_size);
+        }
+        if (file->mode != archiveMode)
+            return 0;
+        std::lock_guard lock(m);
+        DWORD size = SFileGetFileSize(file->archiveFile, nullptr);
+        return size == SFILE_INVALID_SIZE ? 0 : size;
+    }
+
+    uint32_t read32(KzFile* file)
+    {
+        return uint32_t(readLittleEndian<4>(file));
+    }
+    uint16_t read16(KzFile* file)
+    {
+        return uint16_t(readLittleEndian<2>(file));
+    }
+    uint8_t read8(KzFile* file)
+    {
+        return uint8_t(readLittleEndian<1>(file));
+    }
+
+    std::string readCString(KzFile* file, uint64_t offset)
+    {
+        if (offset == 0 || offset >= Kzsize(file))
+            return std::string();
+        // The text must start at the offset, never where the last read stopped.
+        if (Kzfseek(file, offset, 0) != 0 || Kzftell(file) != offset)
+            return std::string();
+        std::string text;
+        while (true)
+        {
+            uint8_t byte = 0;
+            if (readBytes(file, &byte, 1) == 0 || byte == 0)
+                break;
+            text.push_back(char(byte));
+        }
+        return text;
+    }
+
+    std::string readCStringFromWin32Binary(KzFile* file, uint64_t storedPointer, uint64_t codeBase)
+    {
+        if (storedPointer == 0 || storedPointer < codeBase)
+            return std::string();
+        return readCString(file, storedPointer - codeBase);
+    }
+
+    bool exists(const std::string& name)
+    {
+        filesystem::path path(name);
+        if (path.exists())
+            return true;
+        std::lock_guard lock(m);
+        return diabdat && SFileHasFile(diabdat.get(), path.str(filesystem::path::windows).c_str());
+    }
+
+    std::vector<std::string> listMpqFiles(const std::string& pattern)
+    {
+        std::vector<std::string> names;
+        if (!diabdat)
+            return names;
+        SFILE_FIND_DATA found = {};
+        HANDLE search = SFileFindFirstFile(diabdat.get(), pattern.c_str(), &found, nullptr);
+        if (!search)
+            return names;
+        do
+        {
+            names.emplace_back(found.cFileName);
+        } while (SFileFindNextFile(search, &found));
+        SFileFindClose(search);
+        return names;
+    }
+
+    std::string getStormLibPath(const filesystem::path& path)
+    {
+        return path.str(filesystem::path::windows);
+    }
+}

@@ -1,0 +1,386 @@
+#include <components/io/kzfileobject.h>
+#include <components/io/kzio.h>
+
+#include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace std::string_literals;
+    using testing::internal::CaptureStderr;
+    using testing::internal::CaptureStdout;
+    using testing::internal::GetCapturedStderr;
+    using testing::internal::GetCapturedStdout;
+
+    std::string readAll(KzIO::KzFileObject& file)
+    {
+        std::string bytes(file.Kzsize(), '\0');
+        file.Kzfread(bytes.data(), 1, bytes.size());
+        return bytes;
+    }
+
+    /// A scratch directory as the working directory, holding `data.mpq` opened
+    /// as the archive, and a `disk` tree for disk files.
+    class KzIOTest : public testing::Test
+    {
+    protected:
+        void openArchive(const Fixtures::MpqBuilder& builder)
+        {
+            std::string archive = mDir.file("data.mpq");
+            builder.write(archive);
+            CaptureStdout();
+            ASSERT_TRUE(KzIO::init(archive, ""));
+            EXPECT_EQ(GetCapturedStdout(), "");
+        }
+
+        void SetUp() override
+        {
+            char buffer[4096];
+            ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+            mPreviousDirectory = buffer;
+            ASSERT_EQ(chdir(mDir.path().c_str()), 0);
+        }
+
+        void TearDown() override
+        {
+            KzIO::quit();
+            EXPECT_EQ(chdir(mPreviousDirectory.c_str()), 0);
+        }
+
+        Fixtures::TempDir mDir;
+        std::string mPreviousDirectory;
+    };
+
+    TEST_F(KzIOTest, aDiskFileIsFoundBeforeTheArchiveEntryOfTheSameName)
+    {
+        openArchive(Fixtures::MpqBuilder().add("levels\\towndata\\town.cel", "archive"));
+        mDir.write("levels/towndata/town.cel", "disk");
+
+        KzIO::KzFileObject file("levels/towndata/town.cel");
+        ASSERT_TRUE(file.isValid());
+        EXPECT_EQ(readAll(file), "disk");
+    }
+
+    TEST_F(KzIOTest, namesReachTheArchiveWithBackslashesAndAnyCaseButTheDiskOnlyExactly)
+    {
+        openArchive(Fixtures::MpqBuilder().add("levels\\towndata\\town.cel", "archive").add("x\\only.cel", "x"));
+        mDir.write("x/only.cel", "disk");
+
+        struct
+        {
+            std::string name;
+            std::string contents;
+        } cases[] = {
+            {"levels/towndata/town.cel", "archive"},
+            {"LEVELS/TOWNDATA/TOWN.CEL", "archive"},
+            {"levels//towndata/town.cel", "archive"},
+            {"x/only.cel", "disk"},
+            {"X/ONLY.CEL", "x"},
+        };
+        for (const auto& c : cases)
+        {
+            KzIO::KzFileObject file(c.name);
+            ASSERT_TRUE(file.isValid()) << c.name;
+            EXPECT_EQ(readAll(file), c.contents) << c.name;
+            EXPECT_TRUE(KzIO::exists(c.name)) << c.name;
+        }
+        EXPECT_FALSE(KzIO::exists("levels\\towndata/missing.cel"));
+    }
+
+    TEST_F(KzIOTest, aMissingFileIsReportedInSlashFormAndGivesNull)
+    {
+        openArchive(Fixtures::MpqBuilder().add("a\\b", "1"));
+        struct
+        {
+            std::string name;
+            std::string message;
+        } cases[] = {
+            {"levels//towndata/town.cel", "File levels/towndata/town.cel not found\n"},
+            {"/no/such/file", "File /no/such/file not found\n"},
+            {"a\\c", "File a\\c not found\n"},
+        };
+        for (const auto& c : cases)
+        {
+            CaptureStderr();
+            EXPECT_EQ(KzIO::Kzfopen(c.name), nullptr);
+            EXPECT_EQ(GetCapturedStderr(), c.message);
+            EXPECT_FALSE(KzIO::exists(c.name));
+        }
+    }
+
+    TEST_F(KzIOTest, theBrokenEntriesAreRefusedByExactEnding)
+    {
+        openArchive(Fixtures::MpqBuilder().add("levels\\l1data\\banner2.dun", "x"));
+        mDir.write("monsters/dmagew.cl2", "on disk");
+        mDir.write("DMAGEW.CL2", "upper");
+
+        for (std::string name : {"monsters/dmagew.cl2", "levels/l1data/banner2.dun", "unravw.cel"})
+        {
+            CaptureStderr();
+            EXPECT_EQ(KzIO::Kzfopen(name), nullptr);
+            EXPECT_EQ(GetCapturedStderr(), "Attempt to open broken file " + name +
+                                               ". This file is invalid in the original game MPQs, and needs to be "
+                                               "patched to be used, which we haven't implemented yet.\n");
+        }
+        KzIO::KzFileObject upper("DMAGEW.CL2");
+        ASSERT_TRUE(upper.isValid());
+        EXPECT_EQ(readAll(upper), "upper");
+        EXPECT_TRUE(KzIO::exists("monsters/dmagew.cl2")) << "exists makes no broken-file check";
+    }
+
+    TEST_F(KzIOTest, withoutAnArchiveOnlyDiskFilesOpen)
+    {
+        CaptureStdout();
+        EXPECT_TRUE(KzIO::init("", ""));
+        EXPECT_EQ(GetCapturedStdout(), "skipping stormlib init - won't be able to read files in MPQ archives\n");
+        mDir.write("here.txt", "here");
+
+        EXPECT_TRUE(KzIO::KzFileObject("here.txt").isValid());
+        CaptureStderr();
+        EXPECT_FALSE(KzIO::KzFileObject("levels/towndata/town.cel").isValid());
+        EXPECT_EQ(GetCapturedStderr(), "File levels/towndata/town.cel not found\n");
+        EXPECT_TRUE(KzIO::listMpqFiles("*").empty());
+    }
+
+    TEST_F(KzIOTest, anArchiveThatDoesNotOpenIsReported)
+    {
+        std::string notAnArchive = mDir.write("junk.mpq", std::string(600, 'j'));
+        for (const std::string& path : {mDir.file("missing.mpq"), notAnArchive})
+        {
+            CaptureStderr();
+            EXPECT_FALSE(KzIO::init(path, ""));
+            std::string message = GetCapturedStderr();
+            EXPECT_EQ(message.rfind("Failed to open " + path + " with error ", 0), 0u) << message;
+            EXPECT_EQ(message.back(), '\n');
+        }
+    }
+
+    TEST_F(KzIOTest, listingFindsArchiveNamesByPattern)
+    {
+        openArchive(Fixtures::MpqBuilder()
+                        .add("levels\\towndata\\town.cel", "1")
+                        .add("levels\\l1data\\l1.cel", "2")
+                        .add("music\\dtowne.wav", "3"));
+        std::vector<std::string> cels = KzIO::listMpqFiles("*.cel");
+        std::sort(cels.begin(), cels.end());
+        EXPECT_EQ(cels, (std::vector<std::string>{"levels\\l1data\\l1.cel", "levels\\towndata\\town.cel"}));
+        EXPECT_TRUE(KzIO::listMpqFiles("*.pal").empty());
+    }
+
+    TEST(KzIOPath, theArchiveFormJoinsComponentsWithBackslashes)
+    {
+        EXPECT_EQ(KzIO::getStormLibPath(filesystem::path("levels/towndata/town.cel")), "levels\\towndata\\town.cel");
+        EXPECT_EQ(KzIO::getStormLibPath(filesystem::path("a//b/")), "a\\b");
+    }
+
+    /// The readers behave alike on a disk file and on an archive entry, stored
+    /// plain or compressed.
+    enum class Storage
+    {
+        disk,
+        archive,
+        compressedArchive,
+    };
+
+    class KzIOReadTest : public KzIOTest, public testing::WithParamInterface<Storage>
+    {
+    protected:
+        /// Opens `contents` stored the way the parameter says.
+        KzIO::KzFileObject& open(const std::string& contents)
+        {
+            if (GetParam() == Storage::disk)
+            {
+                openArchive(Fixtures::MpqBuilder().add("other", "-"));
+                mDir.write("data/file.bin", contents);
+            }
+            else
+            {
+                openArchive(
+                    Fixtures::MpqBuilder().add("data\\file.bin", contents, GetParam() == Storage::compressedArchive));
+            }
+            mFile = std::make_unique<KzIO::KzFileObject>("data/file.bin");
+            EXPECT_TRUE(mFile->isValid());
+            return *mFile;
+        }
+
+        std::unique_ptr<KzIO::KzFileObject> mFile;
+    };
+
+    INSTANTIATE_TEST_SUITE_P(Storages, KzIOReadTest,
+                             testing::Values(Storage::disk, Storage::archive, Storage::compressedArchive));
+
+    TEST_P(KzIOReadTest, valuesAreLittleEndianAndBytesPastTheEndReadAsZero)
+    {
+        auto& file = open(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10));
+        EXPECT_EQ(file.Kzsize(), 10u);
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_EQ(file.read32(), 0x04030201u);
+        EXPECT_EQ(file.read16(), 0x0605u);
+        EXPECT_EQ(file.read8(), 0x07u);
+        EXPECT_EQ(file.Kzftell(), 7u);
+        EXPECT_EQ(file.Kzfseek(8, 0), 0);
+        EXPECT_EQ(file.read32(), 0x0a09u) << "two bytes left: the low half, zero above";
+        EXPECT_EQ(file.read8(), 0u);
+        EXPECT_EQ(GetCapturedStdout(), "") << "the end of a file is not an error";
+        EXPECT_EQ(GetCapturedStderr(), "");
+
+        EXPECT_EQ(file.Kzfseek(uint64_t(-2), 2), 0);
+        EXPECT_EQ(file.Kzftell(), 8u);
+        EXPECT_EQ(file.Kzfseek(uint64_t(-3), 1), 0);
+        EXPECT_EQ(file.read8(), 0x06u);
+        EXPECT_EQ(file.Kzfseek(0, 0), 0);
+        std::string bytes(16, '\x7f');
+        file.Kzfread(bytes.data(), 1, 16);
+        EXPECT_EQ(bytes, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x7f\x7f\x7f\x7f\x7f\x7f", 16))
+            << "a short read leaves the rest of the destination alone";
+    }
+
+    TEST_P(KzIOReadTest, cStringsStartAtTheirOffsetAndEndAtZeroOrTheEndOfTheFile)
+    {
+        auto& file = open("\0first\0second\0tail"s);
+        struct
+        {
+            uint64_t offset;
+            std::string text;
+        } cases[] = {
+            {0, ""},                // offset 0 stands for no text
+            {1, "first"},           // a whole text
+            {7, "second"},          // the next one
+            {9, "cond"},            // from inside a text
+            {6, ""},                // the terminator itself
+            {14, "tail"},           // no terminator: the end of the file ends it
+            {17, "l"},              // the last byte
+            {18, ""},               // at the end
+            {19, ""},               // past the end
+            {1ull << 32, ""},       // far past the end
+            {(1ull << 32) + 1, ""}, // past the end, though its low 32 bits are not
+        };
+        for (const auto& c : cases)
+        {
+            // Move somewhere else first: nothing may come from the old position.
+            file.Kzfseek(8, 0);
+            EXPECT_EQ(file.readCString(c.offset), c.text) << c.offset;
+        }
+    }
+
+    TEST_P(KzIOReadTest, storedPointersAreFollowedFromTheCodeBase)
+    {
+        auto& file = open("\0name\0"s);
+        constexpr uint64_t base = 0x402000;
+        struct
+        {
+            uint64_t pointer;
+            std::string text;
+        } cases[] = {
+            {0, ""}, {base, ""}, {base + 1, "name"}, {base + 3, "me"}, {base - 1, ""}, {1, ""}, {base + 6, ""},
+        };
+        for (const auto& c : cases)
+        {
+            file.Kzfseek(2, 0);
+            EXPECT_EQ(file.readCStringFromWin32Binary(c.pointer, base), c.text) << std::hex << c.pointer;
+        }
+    }
+
+    TEST_F(KzIOTest, anArchiveSeekWithAnUnknownOriginFailsAndStays)
+    {
+        openArchive(Fixtures::MpqBuilder().add("f", "abcdef"));
+        KzIO::KzFileObject file("f");
+        ASSERT_EQ(file.Kzfseek(2, 0), 0);
+        EXPECT_EQ(file.Kzfseek(1, 3), 1);
+        EXPECT_EQ(file.Kzftell(), 2u);
+        EXPECT_EQ(file.read8(), 'c');
+    }
+
+    TEST_F(KzIOTest, theSizeOfAnOpenDiskFileSurvivesItsRemoval)
+    {
+        std::string path = mDir.write("gone.bin", "12345");
+        KzIO::KzFileObject file("gone.bin");
+        ASSERT_TRUE(file.isValid());
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        EXPECT_EQ(file.Kzsize(), 5u);
+        EXPECT_EQ(file.readCString(1), "2345");
+    }
+
+    TEST_F(KzIOTest, anInvalidObjectAnswersEveryReadWithALineAndNothing)
+    {
+        CaptureStderr();
+        KzIO::KzFileObject file("nowhere");
+        EXPECT_EQ(GetCapturedStderr(), "File nowhere not found\n");
+        ASSERT_FALSE(file.isValid());
+
+        uint8_t byte = 0x55;
+        CaptureStderr();
+        EXPECT_EQ(file.Kzfread(&byte, 1, 1), 0u);
+        EXPECT_NE(file.Kzfseek(0, 0), 0) << "an invalid object cannot move";
+        EXPECT_EQ(file.Kzftell(), 0u);
+        EXPECT_EQ(file.Kzsize(), 0u);
+        EXPECT_EQ(file.read32(), 0u);
+        EXPECT_EQ(file.read16(), 0u);
+        EXPECT_EQ(file.read8(), 0u);
+        EXPECT_EQ(file.readCString(1), "");
+        EXPECT_EQ(file.readCStringFromWin32Binary(5, 1), "");
+        EXPECT_EQ(GetCapturedStderr(), "KzFileWrapper::Kzfread: kzFile is NULL.\n"
+                                       "KzFileWrapper::Kzfseek: kzFile is NULL.\n"
+                                       "KzFileWrapper::Kzftell: kzFile is NULL.\n"
+                                       "KzFileWrapper::Kzsize: kzFile is NULL.\n"
+                                       "KzFileWrapper::read32: kzFile is NULL.\n"
+                                       "KzFileWrapper::read16: kzFile is NULL.\n"
+                                       "KzFileWrapper::read8: kzFile is NULL.\n"
+                                       "KzFileWrapper::readCString: kzFile is NULL.\n"
+                                       "KzFileWrapper::readCStringFromWin32Binary: kzFile is NULL.\n");
+        EXPECT_EQ(byte, 0x55);
+    }
+
+    TEST_F(KzIOTest, twoThreadsReadDifferentArchiveEntriesAtOnce)
+    {
+        // Entries larger than one sector, compressed and plain, so that reads
+        // interleave inside the library.
+        std::string first(20000, '\0');
+        std::string second(30000, '\0');
+        for (size_t i = 0; i < first.size(); i++)
+            first[i] = char(i * 7 + 1);
+        for (size_t i = 0; i < second.size(); i++)
+            second[i] = char(i * 13 + 5);
+        openArchive(Fixtures::MpqBuilder().add("one\\a.bin", first, true).add("two\\b.bin", second));
+
+        std::atomic<int> failures = 0;
+        auto reader = [&failures](const std::string& name, const std::string& expected)
+        {
+            for (int round = 0; round < 200; round++)
+            {
+                KzIO::KzFileObject file(name);
+                if (!file.isValid() || file.Kzsize() != expected.size())
+                {
+                    failures++;
+                    continue;
+                }
+                std::string head(100, '\0');
+                file.Kzfread(head.data(), 1, head.size());
+                std::string rest(expected.size() - head.size(), '\0');
+                file.Kzfread(rest.data(), 1, rest.size());
+                uint32_t value = (file.Kzfseek(16, 0), file.read32());
+                uint32_t wanted = uint32_t(uint8_t(expected[16])) | uint32_t(uint8_t(expected[17])) << 8 |
+                                  uint32_t(uint8_t(expected[18])) << 16 | uint32_t(uint8_t(expected[19])) << 24;
+                if (head + rest != expected || value != wanted)
+                    failures++;
+            }
+        };
+        std::thread a(reader, "one/a.bin", first);
+        std::thread b(reader, "TWO/B.BIN", second);
+        a.join();
+        b.join();
+        EXPECT_EQ(failures, 0);
+    }
+}
