@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <components/io/kzfileobject.h>
 #include <components/serial/loader.h>
 
 namespace Level
@@ -30,6 +31,18 @@ namespace Level
         resize(width, height);
     }
 
+    Dun::Dun(const std::string& path)
+    {
+        KzIO::KzFileObject file(path);
+        int32_t width = int16_t(file.read16());
+        int32_t height = int16_t(file.read16());
+        checkHeader(width, height, path);
+        // Tiles the file does not reach stay 0.
+        std::vector<uint8_t> tileBytes(tileCount(width, height) * 2, 0);
+        file.Kzfread(tileBytes.data(), 1, tileBytes.size());
+        *this = fromTileBytes(width, height, tileBytes);
+    }
+
     Dun::Dun(Serial::Loader& loader)
     {
         Serial::ScopedCategory category("Dun", loader);
@@ -46,17 +59,21 @@ namespace Level
         mHeight = loader.load<int32_t>();
         if (!(mWidth >= 0 && mHeight >= 0))
             throw Serial::LoadError("width >= 0 && height >= 0");
+        // With one side 0 the count says nothing of the other; a level map
+        // doubles both, so neither may be huge.
+        if (!(size_t(mWidth) <= maxTiles && size_t(mHeight) <= maxTiles))
+            throw Serial::LoadError("width <= Dun::maxTiles && height <= Dun::maxTiles");
         if (!(tileCount(mWidth, mHeight) == count))
             throw Serial::LoadError("count == width * height");
     }
 
-    void Dun::checkHeader(int32_t width, int32_t height)
+    void Dun::checkHeader(int32_t width, int32_t height, const std::string& source)
     {
+        std::string size = std::to_string(width) + " x " + std::to_string(height);
         if (width < 0 || height < 0)
-            throw DunError("DUN size " + std::to_string(width) + " x " + std::to_string(height) + " is negative");
+            throw DunError(source + ": DUN size " + size + " is negative");
         if (tileCount(width, height) > maxTiles)
-            throw DunError("DUN size " + std::to_string(width) + " x " + std::to_string(height) + " exceeds " +
-                           std::to_string(maxTiles) + " tiles");
+            throw DunError(source + ": DUN size " + size + " exceeds " + std::to_string(maxTiles) + " tiles");
     }
 
     Dun Dun::fromTileBytes(int32_t width, int32_t height, std::span<const uint8_t> tileBytes)
@@ -84,7 +101,7 @@ namespace Level
         };
         int32_t width = read16(0);
         int32_t height = read16(2);
-        checkHeader(width, height);
+        checkHeader(width, height, "DUN data");
         return fromTileBytes(width, height, file.size() > 4 ? file.subspan(4) : std::span<const uint8_t>());
     }
 

@@ -39,10 +39,15 @@ namespace Level
 
         /// The empty 0 x 0 grid.
         Dun() = default;
+        /// The first layer of the DUN file of that name, read through the file
+        /// layer (a disk file of the name comes before the archive entry). A
+        /// file that cannot be opened gives the empty grid; a negative side or
+        /// a size over maxTiles throws DunError before anything is allocated.
+        explicit Dun(const std::string& path);
         /// An all-zero grid; width and height must not be negative.
         Dun(int32_t width, int32_t height);
-        /// What save wrote. A size over maxTiles, a negative side or a tile count
-        /// that is not width x height throws Serial::LoadError.
+        /// What save wrote. A size or a side over maxTiles, a negative side or a
+        /// tile count that is not width x height throws Serial::LoadError.
         explicit Dun(Serial::Loader& loader);
 
         /// The first layer of a DUN file held in memory (anything after it is
@@ -78,8 +83,8 @@ namespace Level
         bool operator==(const Dun&) const = default;
 
     private:
-        /// Throws DunError unless a header of this size may be read.
-        static void checkHeader(int32_t width, int32_t height);
+        /// Throws DunError (naming `source`) unless a header of this size may be read.
+        static void checkHeader(int32_t width, int32_t height, const std::string& source);
         /// The grid from the tile bytes that follow an already checked header.
         static Dun fromTileBytes(int32_t width, int32_t height, std::span<const uint8_t> tileBytes);
 

@@ -1,7 +1,21 @@
 #include <components/level/min.h>
 
+#include <components/io/kzfileobject.h>
+#include <components/level/filebytes.h>
+
 namespace Level
 {
+    Min::Min(const std::string& path)
+    {
+        size_t entries = entriesPerPillar(path);
+        KzIO::KzFileObject file(path);
+        size_t count = file.Kzsize() / (2 * entries);
+        file.Kzfseek(0, 0);
+        mEntriesPerPillar = entries;
+        if (count > 0)
+            *this = parse(readFileBytes(file, count * 2 * entries), entries);
+    }
+
     Min Min::parse(std::span<const uint8_t> file, size_t entriesPerPillar)
     {
         release_assert(entriesPerPillar > 0);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace Level
     {
     public:
         Min() = default;
+        /// The MIN file of that name, read through the file layer (a disk file of the
+        /// name comes before the archive entry); a file that cannot be opened
+        /// gives an empty table.
+        explicit Min(const std::string& path);
         /// Pillars of entriesPerPillar entries each; a trailing part pillar is
         /// ignored. entriesPerPillar must not be 0.
         static Min parse(std::span<const uint8_t> file, size_t entriesPerPillar);

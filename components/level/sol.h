@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Level
@@ -13,6 +14,10 @@ namespace Level
     {
     public:
         Sol() = default;
+        /// The SOL file of that name, read through the file layer (a disk file of the
+        /// name comes before the archive entry); a file that cannot be opened
+        /// gives an empty table.
+        explicit Sol(const std::string& path);
         static Sol parse(std::span<const uint8_t> file);
 
         /// False for an index at or beyond the table: what we know nothing of

@@ -1,7 +1,19 @@
 #include <components/level/tileset.h>
 
+#include <components/io/kzfileobject.h>
+#include <components/level/filebytes.h>
+
 namespace Level
 {
+    TileSet::TileSet(const std::string& path)
+    {
+        KzIO::KzFileObject file(path);
+        size_t count = file.Kzsize() / 8;
+        file.Kzfseek(0, 0);
+        if (count > 0)
+            *this = parse(readFileBytes(file, count * 8));
+    }
+
     TileSet TileSet::parse(std::span<const uint8_t> file)
     {
         TileSet tileSet;

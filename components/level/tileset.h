@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <components/misc/assert.h>
@@ -19,6 +20,10 @@ namespace Level
         using Tile = std::array<int16_t, 4>;
 
         TileSet() = default;
+        /// The TIL file of that name, read through the file layer (a disk file of the
+        /// name comes before the archive entry); a file that cannot be opened
+        /// gives an empty table.
+        explicit TileSet(const std::string& path);
         /// One tile per whole 8 bytes; a trailing part tile is ignored.
         static TileSet parse(std::span<const uint8_t> file);
 
