@@ -134,7 +134,7 @@ public:
     static constexpr bool isSaved = std::is_same_v<T, int32_t> || std::is_same_v<T, FixedPoint>;
 
     constexpr Vec2() : x(), y() {}
-    constexpr Vec2(T x_, T y_) : x(x_), y(y_) {}
+    constexpr Vec2(T xValue, T yValue) : x(xValue), y(yValue) {}
 
     /// Vec2<int>: two I32 records; Vec2<FixedPoint>: two I64 records of raw values. x first.
     explicit Vec2(Serial::Loader& loader) requires isSaved
