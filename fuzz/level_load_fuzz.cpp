@@ -1,0 +1,95 @@
+// Arbitrary text as a saved level (a save file or a peer's message): either
+// a level that answers every query from inside its tables, or LoadError. A
+// level that loads must save, load and save again to the same text.
+//
+// The tables a save names come from a small archive made at start-up, so
+// that the working directory (and the corpus paths relative to it) stay as
+// they are.
+
+#include <components/io/kzio.h>
+#include <components/level/level.h>
+#include <components/serial/loader.h>
+#include <components/serial/textstream.h>
+
+#include <tests/fixtures/mpqbuilder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    std::string saveText(const Level::Level& level)
+    {
+        Serial::TextWriteStream stream;
+        Serial::Saver saver(stream);
+        level.save(saver);
+        auto [data, size] = stream.getData();
+        return std::string(reinterpret_cast<const char*>(data), size);
+    }
+
+    Level::Level load(const std::string& text)
+    {
+        Serial::TextReadStream stream(text);
+        Serial::Loader loader(stream);
+        return Level::Level(loader);
+    }
+
+    void query(Level::Level& level, int32_t x, int32_t y)
+    {
+        Level::MinPillar pillar = level.get({x, y});
+        for (int32_t i = 0; i < int32_t(pillar.size()); i++)
+            if (pillar[i] == 0xFFFF && pillar.index() < 0)
+                __builtin_trap();
+        level.isStairs(x, y);
+        if (level.isDoor({x, y}))
+            level.activateDoor({x, y});
+        level.minPillar(pillar.index());
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char directory[] = "/tmp/level-load-fuzz-XXXXXX";
+    if (!mkdtemp(directory))
+        std::abort();
+    std::string archive = std::string(directory) + "/tables.mpq";
+    // Two tiles, five pillars of 10 entries, flags for four of them.
+    Fixtures::MpqBuilder()
+        .add("t.til", std::string("\0\0\1\0\2\0\3\0\4\0\3\0\2\0\1\0", 16))
+        .add("t.min", std::string(100, '\x81'))
+        .add("t.sol", std::string("\0\1\0\1", 4))
+        .write(archive);
+    if (!KzIO::init(archive, ""))
+        std::abort();
+    // The open archive stays readable; nothing is left behind in /tmp.
+    unlink(archive.c_str());
+    rmdir(directory);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    try
+    {
+        Level::Level level = load(text);
+        // A border around the map and a bounded part of a large one.
+        for (int32_t y = -1; y <= level.height() && y < 64; y++)
+            for (int32_t x = -1; x <= level.width() && x < 64; x++)
+                query(level, x, y);
+        query(level, level.width(), level.height());
+        query(level, level.upStairsPos().x, level.upStairsPos().y);
+        query(level, level.downStairsPos().x, level.downStairsPos().y);
+
+        std::string saved = saveText(level);
+        if (saveText(load(saved)) != saved)
+            __builtin_trap();
+    }
+    catch (const Serial::LoadError&)
+    {
+    }
+    return 0;
+}
