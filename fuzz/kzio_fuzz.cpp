@@ -1,0 +1,106 @@
+// Arbitrary bytes as an archive entry (or a disk file) read through the file
+// layer's readers. The C-string readers are checked against the bytes
+// themselves: a text starts at its offset and ends at a zero byte or at the
+// end of the file, and an offset of 0, at or past the end gives no text.
+//
+// Input: byte 0 holds flags (bit 0: store the entry compressed, bit 1: read
+// it as a disk file instead), byte 1 the number of operations (modulo 16),
+// then 9 bytes per operation (a code and a 64-bit little-endian argument),
+// then the file's contents.
+
+#include <components/io/kzfileobject.h>
+#include <components/io/kzio.h>
+#include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const Fixtures::TempDir& scratch()
+    {
+        static const Fixtures::TempDir dir;
+        return dir;
+    }
+
+    std::string expectedText(const std::string& contents, uint64_t offset)
+    {
+        if (offset == 0 || offset >= contents.size())
+            return std::string();
+        size_t end = contents.find('\0', size_t(offset));
+        return contents.substr(size_t(offset), end == std::string::npos ? std::string::npos : end - size_t(offset));
+    }
+
+    void check(bool condition)
+    {
+        if (!condition)
+            __builtin_trap();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const uint8_t flags = data[0];
+    const size_t operations = std::min<size_t>(data[1] % 16, (size - 2) / 9);
+    const uint8_t* program = data + 2;
+    size_t contentsStart = 2 + operations * 9;
+    std::string contents(reinterpret_cast<const char*>(data + contentsStart), size - contentsStart);
+
+    const Fixtures::TempDir& dir = scratch();
+    std::string name;
+    if (flags & 2)
+    {
+        name = dir.write("disk.bin", contents);
+        KzIO::quit();
+    }
+    else
+    {
+        Fixtures::MpqBuilder().add("data\\entry.bin", contents, flags & 1).write(dir.file("fuzz.mpq"));
+        check(KzIO::init(dir.file("fuzz.mpq"), ""));
+        name = "data/entry.bin";
+    }
+
+    {
+        KzIO::KzFileObject file(name);
+        check(file.isValid());
+        check(file.Kzsize() == contents.size());
+        std::vector<uint8_t> buffer;
+        for (size_t i = 0; i < operations; i++)
+        {
+            const uint8_t* op = program + 9 * i;
+            uint64_t argument = 0;
+            for (int b = 0; b < 8; b++)
+                argument |= uint64_t(op[1 + b]) << (8 * b);
+            switch (op[0] % 9)
+            {
+                case 0: check(file.readCString(argument) == expectedText(contents, argument)); break;
+                case 1:
+                {
+                    uint64_t pointer = argument & 0xFFFFFFFF;
+                    uint64_t base = argument >> 32;
+                    std::string text = file.readCStringFromWin32Binary(pointer, base);
+                    check(text == (pointer < base ? std::string() : expectedText(contents, pointer - base)));
+                    break;
+                }
+                case 2: file.read32(); break;
+                case 3: file.read16(); break;
+                case 4: file.read8(); break;
+                case 5: file.Kzfseek(argument & 0xFFFFFFFF, int(argument >> 62)); break;
+                case 6:
+                    buffer.resize(1 + argument % 8192);
+                    check(file.Kzfread(buffer.data(), 1, buffer.size()) <= buffer.size());
+                    break;
+                case 7: file.Kzftell(); break;
+                default: check(file.Kzsize() == contents.size()); break;
+            }
+        }
+    }
+    KzIO::quit();
+    return 0;
+}
