@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +15,28 @@ namespace Misc
 {
     namespace
     {
-        // Large enough that the system calls cost nothing next to the
-        // hashing, small enough to stay in the cache.
+        // Large enough that the system calls and hand-overs cost nothing next
+        // to the hashing.
         constexpr uint64_t chunkSize = 1024 * 1024;
+
+        /// Fills the buffer where the file allows, so that only the last chunk
+        /// is short: the bytes read, 0 at the end, -1 on an error.
+        int64_t readFull(int fd, uint8_t* buffer, uint64_t capacity)
+        {
+            uint64_t filled = 0;
+            while (filled < capacity)
+            {
+                ssize_t got = ::read(fd, buffer + filled, capacity - filled);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return -1;
+                if (got == 0)
+                    break;
+                filled += uint64_t(got);
+            }
+            return int64_t(filled);
+        }
 
         constexpr uint32_t loadLittleEndian(const uint8_t* p)
         {
@@ -32,7 +54,7 @@ namespace Misc
         }
         constexpr uint32_t G(uint32_t x, uint32_t y, uint32_t z)
         {
-            return y ^ (z & (x ^ y));
+            return (x & z) + (y & ~z); // the two terms share no bit: + is |, and both run at once
         }
         constexpr uint32_t H(uint32_t x, uint32_t y, uint32_t z)
         {
@@ -232,26 +254,71 @@ namespace Misc
             return std::nullopt;
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-        std::optional<Md5Digest> digest = md5Chunks(
-            [fd](uint8_t* buffer, uint64_t capacity) -> int64_t
+        // Two chunks in turn: a reader thread fills one while this thread
+        // hashes the other, so the copy out of the page cache (or the wait
+        // for the disk) costs no hashing time. Each chunk is owned by one
+        // side at a time, handed over under the mutex.
+        struct Chunk
+        {
+            std::unique_ptr<uint8_t[]> data = std::make_unique<uint8_t[]>(chunkSize);
+            int64_t size = 0; // bytes held; 0 at the end, negative after a read error
+            bool full = false;
+        };
+        Chunk chunks[2];
+        std::mutex mutex;
+        std::condition_variable changed;
+
+        std::thread reader(
+            [&]
             {
-                // Fill the whole chunk where the file allows, so that only the
-                // last append is short.
-                uint64_t filled = 0;
-                while (filled < capacity)
+                for (size_t i = 0;; i ^= 1)
                 {
-                    ssize_t got = ::read(fd, buffer + filled, capacity - filled);
-                    if (got < 0 && errno == EINTR)
-                        continue;
-                    if (got < 0)
-                        return -1;
-                    if (got == 0)
-                        break;
-                    filled += uint64_t(got);
+                    Chunk& chunk = chunks[i];
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return !chunk.full; });
+                    }
+                    int64_t got = readFull(fd, chunk.data.get(), chunkSize);
+                    {
+                        std::lock_guard lock(mutex);
+                        chunk.size = got;
+                        chunk.full = true;
+                    }
+                    changed.notify_all();
+                    if (got <= 0)
+                        return;
                 }
-                return int64_t(filled);
             });
+
+        md5_state_s state;
+        md5_init(state);
+        bool readError = false;
+        for (size_t i = 0;; i ^= 1)
+        {
+            Chunk& chunk = chunks[i];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return chunk.full; });
+            }
+            if (chunk.size <= 0)
+            {
+                readError = chunk.size < 0;
+                break;
+            }
+            md5AppendLarge(state, chunk.data.get(), uint64_t(chunk.size));
+            {
+                std::lock_guard lock(mutex);
+                chunk.full = false;
+            }
+            changed.notify_all();
+        }
+        reader.join();
         ::close(fd);
+
+        if (readError)
+            return std::nullopt;
+        Md5Digest digest;
+        md5_finish(state, digest.data());
         return digest;
     }
 
