@@ -341,8 +341,8 @@ namespace
         {
             FakeExeFiles files = fake.build();
             files.versionIni.set("Fonts", "bigtgoldFrameCount", count);
-            const DiabloExe::FontData& font = loadImage(files)->getFontData("bigtgold");
-            EXPECT_TRUE(font.frameToWidth.empty()) << count;
+            auto changed = loadImage(files);
+            EXPECT_TRUE(changed->getFontData("bigtgold").frameToWidth.empty()) << count;
         }
     }
 
