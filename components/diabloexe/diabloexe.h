@@ -28,12 +28,10 @@ namespace DiabloExe
 {
     class ExeReader;
 
-    /// The game's tables read from the user's executable: identified by its
-    /// MD5 through exeversions/versions.ini, located through that version's
-    /// INI file. Built once on the game thread and never changed afterwards, so
-    /// any thread may read it then (the renderer reads the fonts); references
-    /// it hands out live as long as the object. Owns every table and the
-    /// version settings.
+    /// The game's tables read from the user's Diablo.exe, found by its MD5 through
+    /// exeversions/versions.ini and that version's INI file. Owns every table and
+    /// the version settings. Built once on the game thread and never changed, so
+    /// any thread may read it afterwards; the references it hands out live with it.
     class DiabloExe
     {
     public:
