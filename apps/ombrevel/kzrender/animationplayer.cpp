@@ -6,6 +6,7 @@
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <components/misc/assert.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace KzRender
@@ -15,6 +16,9 @@ namespace KzRender
         // Idle sequences of town NPCs are a few dozen frames; the bound only keeps
         // a forged count from running millions of reads.
         constexpr uint32_t maxSavedFrameSequenceLength = 1 << 16;
+        // The frame rule is defined for counts the fixed-point type can hold
+        // (below 2^63 / 10^9): at 60 ticks a second, nearly five years of play.
+        constexpr int64_t maxTickCount = INT64_MAX / 1000000000;
 
         // A request string the world saved is an archive path ("monsters/zombie/zombiew.cl2"),
         // optionally followed by "&"-separated options. Anything that could name a
@@ -70,8 +74,8 @@ namespace KzRender
         mPlayingAnimType = static_cast<AnimationType>(type);
 
         mTicksSinceAnimStarted = loader.load<int64_t>();
-        if (mTicksSinceAnimStarted < 0)
-            throw Serial::LoadError("animation tick count is negative");
+        if (mTicksSinceAnimStarted < 0 || mTicksSinceAnimStarted > maxTickCount)
+            throw Serial::LoadError("animation tick count out of range");
 
         uint32_t count = loader.load<uint32_t>();
         if (count > maxSavedFrameSequenceLength)

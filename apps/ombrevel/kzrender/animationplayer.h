@@ -33,7 +33,7 @@ namespace KzRender
         AnimationPlayer() = default;
         /// Reads what save() wrote and requests the group again by its path. A
         /// record the frame rule could not run on (ticks per frame below 1 while a
-        /// group plays, a negative tick count, an unknown type, an empty frame list
+        /// group plays, a tick count that is negative or beyond 2^63 / 10^9, an unknown type, an empty frame list
         /// for FrameSequence, a path that is not a relative archive name) is a
         /// failed load (Serial::LoadError).
         explicit AnimationPlayer(KzSaveGame::GameLoader& loader);

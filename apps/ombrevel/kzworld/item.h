@@ -5,14 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include <apps/ombrevel/kzworld/guiservices.h>
+
 namespace DiabloExe
 {
     class BaseItem;
-}
-
-namespace KzGui
-{
-    struct MenuEntry;
 }
 
 namespace KzRender

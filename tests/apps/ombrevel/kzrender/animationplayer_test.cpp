@@ -319,6 +319,8 @@ namespace
         testing::Values(BadRecord{"zeroTicksPerFrameWithAGroup", record(aGroup, "I64 0\nU8 0\nI64 0\nU32 0\n")},
                         BadRecord{"negativeTicksPerFrame", record(noGroup, "I64 -1\nU8 0\nI64 0\nU32 0\n")},
                         BadRecord{"negativeTickCount", record(aGroup, "I64 1\nU8 0\nI64 -1\nU32 0\n")},
+                        BadRecord{"tickCountBeyondTheFixedPointRange",
+                                  record(aGroup, "I64 1\nU8 0\nI64 9223372037\nU32 0\n")},
                         BadRecord{"typeAbove3", record(aGroup, "I64 1\nU8 4\nI64 0\nU32 0\n")},
                         BadRecord{"frameSequenceWithoutFrames", record(aGroup, "I64 1\nU8 3\nI64 0\nU32 0\n")},
                         BadRecord{"frameCountBeyondTheRecords", record(aGroup, "I64 1\nU8 3\nI64 0\nU32 2\nI32 1\n")},
