@@ -20,7 +20,8 @@ namespace Cel
 {
     /// The raw frames of one sprite file: every frame's bytes (header removed)
     /// back to back in one buffer, in file order. Built by
-    /// CelDecoder::splitFrames; a plain value.
+    /// CelDecoder::splitFrames; a plain value that owns its bytes, used by the
+    /// thread that holds it.
     struct RawFrames
     {
         std::vector<uint8_t> bytes;

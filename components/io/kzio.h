@@ -16,7 +16,8 @@
 
 namespace KzIO
 {
-    /// One open file, disk or archive entry; made by Kzfopen, freed by Kzfclose.
+    /// One open file, disk or archive entry; made by Kzfopen, freed by Kzfclose,
+    /// used only by the thread that opened it.
     struct KzFile;
 
     /// Opens the archive read-only (once, at start-up, before any file is
