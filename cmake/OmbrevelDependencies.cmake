@@ -1,5 +1,6 @@
 # Every outside library, found once, as an imported target.
 find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
 
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
