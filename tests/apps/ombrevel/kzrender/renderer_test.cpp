@@ -1,6 +1,7 @@
 #include <apps/ombrevel/kzrender/renderer.h>
 
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <apps/ombrevel/kzrender/renderstate.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 
 #include <gtest/gtest.h>
@@ -35,5 +36,13 @@ namespace
         EXPECT_EQ(sprite->animLength, 0);
         EXPECT_EQ(sprite->spriteCacheIndex, 0u);
         EXPECT_TRUE(sprite->frameHandles.empty());
+    }
+
+    TEST(RenderState, startsWithNothingToDraw)
+    {
+        KzRender::RenderState state;
+        EXPECT_TRUE(state.objects.empty());
+        EXPECT_TRUE(state.items.empty());
+        static_assert(std::is_same_v<decltype(KzRender::ObjectToRender::hoverColour), std::optional<Cel::Colour>>);
     }
 }
