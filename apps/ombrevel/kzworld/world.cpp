@@ -6,6 +6,8 @@
 #include <apps/ombrevel/kzworld/actorstates.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
+#include <apps/ombrevel/kzworld/monster.h>
+#include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/storedata.h>
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/rngmersennetwister.h>
@@ -46,8 +48,16 @@ namespace KzWorld
     {
         mObjectIdMapper.addClass<Actor>(Actor::typeId, [this](KzSaveGame::GameLoader& loader)
                                         { return std::make_unique<Actor>(*this, loader); });
+        mObjectIdMapper.addClass<Actor>(Player::typeId, [this](KzSaveGame::GameLoader& loader)
+                                        { return std::make_unique<Player>(*this, loader); });
+        mObjectIdMapper.addClass<Actor>(Monster::typeId, [this](KzSaveGame::GameLoader& loader)
+                                        { return std::make_unique<Monster>(*this, loader); });
         mObjectIdMapper.addClass<Behaviour>(NullBehaviour::typeId,
                                             [](KzSaveGame::GameLoader&) { return std::make_unique<NullBehaviour>(); });
+        mObjectIdMapper.addClass<Behaviour>(BasicMonsterBehaviour::typeId, [](KzSaveGame::GameLoader& loader)
+                                            { return std::make_unique<BasicMonsterBehaviour>(loader); });
+        mObjectIdMapper.addClass<Behaviour>(PlayerBehaviour::typeId, [](KzSaveGame::GameLoader& loader)
+                                            { return std::make_unique<PlayerBehaviour>(loader); });
         mObjectIdMapper.addClass<AbstractState>(ActorState::MeleeAttackState::typeId, [](KzSaveGame::GameLoader& loader)
                                                 { return std::make_unique<ActorState::MeleeAttackState>(loader); });
         mObjectIdMapper.addClass<AbstractState>(ActorState::RangedAttackState::typeId,
