@@ -43,6 +43,7 @@ namespace ActorTest
     constexpr MissileId firewall = MissileId(5);
     constexpr MissileId aura = MissileId(13);
     constexpr MissileId shard = MissileId(27);
+    constexpr MissileId stormWall = MissileId(38); ///< a fire wall with an impact sound
 
     inline const DiabloExe::DiabloExe& tables()
     {
@@ -64,6 +65,12 @@ namespace ActorTest
             {
                 if (row.id == 27)
                     row.numAnimationFiles = 1;
+            }
+            // A fire wall that sounds when it burns out on a wall.
+            for (auto& row : fake.missileData)
+            {
+                if (row.id == 38)
+                    row.impactSound = 16;
             }
 
             auto spell = [](uint8_t id, const std::string& name, uint8_t type, std::array<uint8_t, 3> missiles)
@@ -196,6 +203,28 @@ namespace ActorTest
         KzSaveGame::GameSaver saver(stream);
         write(saver);
         return text(stream);
+    }
+
+    /// Saves are long: a failure names the first line that differs, not both texts.
+    inline testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
+    {
+        size_t line = 1;
+        size_t i = 0;
+        for (; i < actual.size() && i < expected.size() && actual[i] == expected[i]; i++)
+        {
+            if (actual[i] == '\n')
+                line++;
+        }
+        if (i == actual.size() && i == expected.size())
+            return testing::AssertionSuccess();
+        auto lineAt = [&](const std::string& text)
+        {
+            size_t start = text.rfind('\n', i == 0 ? 0 : i - 1);
+            start = start == std::string::npos ? 0 : start + 1;
+            return text.substr(start, text.find('\n', start) - start);
+        };
+        return testing::AssertionFailure()
+               << "line " << line << ": \"" << lineAt(actual) << "\" instead of \"" << lineAt(expected) << "\"";
     }
 
     inline std::string saveLevel(const GameLevel& level)
