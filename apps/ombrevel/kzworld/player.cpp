@@ -99,6 +99,11 @@ namespace KzWorld
         mPlayerClass = static_cast<PlayerClass>(playerClass);
         commonInit();
         mPlayerInitialised = true;
+
+        // The attack frame is not saved but follows from the sprites, which need
+        // the level (town or not) that only the fix-ups link. Without it a loaded
+        // hero would strike on another frame than the hero that was saved.
+        loader.addFunctionToRunAtEnd([this] { updateSprites(); });
     }
 
     Player::~Player()

@@ -68,7 +68,8 @@ namespace KzWorld
         /// (mPlayerInitialised, see PlayerFactory).
         Player(World& world, PlayerClass playerClass, const DiabloExe::CharacterStats& classStats);
         /// Reads what save() wrote; a class outside the three is a failed load
-        /// (Serial::LoadError).
+        /// (Serial::LoadError). The sprites and the attack frame are worked out
+        /// again once loading has finished.
         Player(World& world, KzSaveGame::GameLoader& loader);
         ~Player() override;
 

@@ -27,6 +27,7 @@ namespace
         SaveLoadTest()
         {
             newWorld(11);
+            renderer.services.setAnimLength("plrgfx/Rogue/rlb/rlbat.cl2", 18);
             level = &addLevel(1);
             monster = &addMonster("Gloom Wisp", *level, {5, 5});
             player = &addPlayer(PlayerClass::rogue, *level, {7, 7});
@@ -57,6 +58,7 @@ namespace
 
     TEST_F(SaveLoadTest, playersAndMonstersLoadAsTheyWereSaved)
     {
+        ASSERT_EQ(player->mMeleeAttackFrame, 17);
         PlayerBehaviour& behaviour = static_cast<PlayerBehaviour&>(*player->getBehaviour());
         behaviour.mActiveSpell = KzWorld::SpellId(6);
         behaviour.mSpellHotkey = {KzWorld::SpellId(1), KzWorld::SpellId::none, KzWorld::SpellId(20),
@@ -75,6 +77,7 @@ namespace
         ASSERT_TRUE(loadedMonster);
         ASSERT_TRUE(loadedPlayer);
         EXPECT_EQ(loadedMonster->mMeleeAttackFrame, monster->mMeleeAttackFrame);
+        EXPECT_EQ(loadedPlayer->mMeleeAttackFrame, player->mMeleeAttackFrame);
         EXPECT_EQ(loadedMonster->mSoundPath, monster->mSoundPath);
         EXPECT_EQ(loadedMonster->mStats.getCalculatedStats().meleeToHit,
                   monster->mStats.getCalculatedStats().meleeToHit);
