@@ -1,0 +1,122 @@
+// Arbitrary bytes as a saved level holding heroes, monsters and town NPCs (the
+// text of a save file or of a server's map). Loading either succeeds or
+// throws LoadError; a level that loaded saves again, and its actors run a few
+// ticks, without stopping the program.
+
+#include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <apps/ombrevel/kzrender/renderer.h>
+#include <apps/ombrevel/kzsavegame/gameloader.h>
+#include <apps/ombrevel/kzsavegame/gamesaver.h>
+#include <apps/ombrevel/kzworld/engineservices.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
+#include <apps/ombrevel/kzworld/guiservices.h>
+#include <apps/ombrevel/kzworld/world.h>
+#include <components/diabloexe/diabloexe.h>
+#include <components/serial/loader.h>
+#include <components/serial/textstream.h>
+#include <tests/fixtures/fakeexe.h>
+#include <tests/fixtures/gridlevel.h>
+#include <tests/fixtures/itemtables.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+    class Engine : public ::Engine::EngineMain
+    {
+    public:
+        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
+        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
+        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
+        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
+        KzGui::GuiManager* guiManager() override { return nullptr; }
+
+    private:
+        const DiabloExe::DiabloExe& mExe;
+    };
+
+    /// A sprite registry without files: every request gets a group of 1 to
+    /// 12 frames, fixed by its text.
+    class Sprites : public KzRender::RendererServices
+    {
+    public:
+        KzRender::KzSpriteGroup* loadImage(const std::string& request) override
+        {
+            auto& group = mGroups[request];
+            if (!group)
+            {
+                group = std::make_unique<KzRender::KzSpriteGroup>();
+                group->animLength = static_cast<int32_t>(1 + request.size() % 12);
+                group->spriteCacheIndex = static_cast<uint32_t>(mGroups.size());
+                mPaths[group->spriteCacheIndex] = request;
+            }
+            return group.get();
+        }
+        std::string getPathForIndex(uint32_t index) override
+        {
+            auto it = mPaths.find(index);
+            return it == mPaths.end() ? std::string() : it->second;
+        }
+        KzRender::TileUnderPoint getTileByScreenPos(size_t, size_t, const KzWorld::Position&) override { return {}; }
+
+    private:
+        std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
+        std::map<uint32_t, std::string> mPaths;
+    };
+
+    struct Setup
+    {
+        std::unique_ptr<DiabloExe::DiabloExe> tables = Fixtures::loadTables(Fixtures::syntheticExe());
+        Engine engine{*tables};
+        Sprites sprites;
+        KzRender::Renderer renderer{sprites};
+        // Saved levels name the grid levels' files.
+        Fixtures::GridLevels levels;
+    };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+
+    KzWorld::World world(*setup.tables, 1);
+    try
+    {
+        Serial::TextReadStream stream(std::string(reinterpret_cast<const char*>(data), size));
+        KzSaveGame::GameLoader loader(stream);
+        loader.currentlyLoadingWorld = &world;
+        auto level = std::make_unique<KzWorld::GameLevel>(world, loader);
+        int32_t index = level->getLevelIndex();
+        if (index < 0 || index > 16)
+            return 0;
+        world.insertLevel(size_t(index), std::move(level));
+        loader.runFunctionsToRunAtEnd();
+    }
+    catch (const Serial::LoadError&)
+    {
+        return 0;
+    }
+
+    for (int32_t tick = 0; tick < 4; tick++)
+    {
+        world.advanceTick();
+        for (size_t index = 0; index <= 16; index++)
+        {
+            if (KzWorld::GameLevel* level = world.getLevel(index))
+                level->update(false);
+        }
+    }
+
+    Serial::TextWriteStream out;
+    KzSaveGame::GameSaver saver(out);
+    for (size_t index = 0; index <= 16; index++)
+    {
+        if (KzWorld::GameLevel* level = world.getLevel(index))
+            level->save(saver);
+    }
+    return 0;
+}
