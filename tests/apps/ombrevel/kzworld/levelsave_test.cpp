@@ -3,6 +3,7 @@
 #include <apps/ombrevel/kzworld/actorstates.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/missile/missile.h>
+#include <apps/ombrevel/kzworld/monster.h>
 #include <apps/ombrevel/kzworld/statemachine.h>
 #include <components/diabloexe/baseitem.h>
 #include <components/random/dummyrng.h>
@@ -236,5 +237,19 @@ namespace
              })
             EXPECT_THROW(reload(replaced(saved, arrow, damaged)), Serial::LoadError) << damaged;
         EXPECT_NO_THROW(reload(saved));
+    }
+
+    TEST_F(LevelSave, aMonsterOccupiesItsTileAgainBeforeItsLevelIsLinked)
+    {
+        // A monster refreshes its statistics only on a level; the rebuilt tile
+        // map must not ask it before the fix-ups give it one.
+        const DiabloExe::Monster& record = *tables().getMonstersInLevel(1).front();
+        script({int32_t(record.maxHp)});
+        KzWorld::Monster& zombie = spawn<KzWorld::Monster>(level, {7, 12}, record);
+        GameLevel& loaded = reload(saveLevel(level));
+        Actor* copy = loaded.getActorAt({7, 12});
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getId(), zombie.getId());
+        EXPECT_EQ(copy->getTypeId(), KzWorld::Monster::typeId);
     }
 }

@@ -109,6 +109,29 @@ namespace
         EXPECT_EQ(threads.sounds.back(), soundOf(MissileId::arrow, true));
     }
 
+    TEST_F(Missiles, everyKindFliesOrBurnsForItsTimeAndEnds)
+    {
+        // Flying kinds end on their first tile beyond 15 from the source; the
+        // others after 480 ticks of life, on their 481st update.
+        for (MissileId id : {MissileId::arrow, firebolt, MissileId(56), firewall, MissileId(29), stormWall, aura})
+        {
+            Missile& missile = fire(id, {30, 30});
+            int32_t updates = runToCompletion(missile);
+            ASSERT_TRUE(missile.isComplete()) << int(id);
+            bool flies = KzWorld::Missile::MissileMovement::get(id) == KzWorld::Missile::MissileMovement::Rule::linear;
+            if (flies)
+            {
+                Vec2<int32_t> last = missile.getGraphics()[0]->mCurPos.current();
+                EXPECT_GT((last - Vec2<int32_t>(2, 2)).magnitudeSquared(), 225) << int(id);
+                EXPECT_LT(updates, 200) << int(id);
+            }
+            else
+            {
+                EXPECT_EQ(updates, 481) << int(id);
+            }
+        }
+    }
+
     TEST_F(Missiles, aFireWallStandsAcrossTheLineOfFire)
     {
         // From (2, 2) to (6, 6) is the facing 0 degrees; the wall runs along

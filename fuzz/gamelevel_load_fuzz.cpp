@@ -1,0 +1,188 @@
+// Arbitrary text as a saved game level with its actors, their states,
+// targets, behaviours and missiles, and the items on its floor (a save file's
+// or a server's map): either a level that loads into a world, saves, loads and
+// saves again to the same text, and then runs for a second of ticks and fills
+// render states; or LoadError. Nothing may end the program, and no tick may
+// run for ever.
+//
+// The level map files a save names come from a small archive made at start-up,
+// so that the working directory (and the corpus paths relative to it) stay as
+// they are.
+
+#include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <apps/ombrevel/kzrender/renderer.h>
+#include <apps/ombrevel/kzrender/renderstate.h>
+#include <apps/ombrevel/kzsavegame/gameloader.h>
+#include <apps/ombrevel/kzsavegame/gamesaver.h>
+#include <apps/ombrevel/kzworld/engineservices.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
+#include <apps/ombrevel/kzworld/hoverstatus.h>
+#include <apps/ombrevel/kzworld/world.h>
+#include <components/diabloexe/diabloexe.h>
+#include <components/io/kzio.h>
+#include <components/random/rngmersennetwister.h>
+#include <components/serial/textstream.h>
+#include <tests/fixtures/fakeexe.h>
+#include <tests/fixtures/gridlevel.h>
+#include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/mpqbuilder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    class Engine : public ::Engine::EngineMain
+    {
+    public:
+        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
+        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
+        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
+        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
+        KzGui::GuiManager* guiManager() override { return nullptr; }
+
+    private:
+        const DiabloExe::DiabloExe& mExe;
+    };
+
+    class Sounds : public ::Engine::ThreadManager
+    {
+    public:
+        void playMusic(const std::string&) override {}
+        void playSound(const std::string&) override {}
+    };
+
+    /// Every request gets a group of 1 to 8 frames, by the request's length.
+    class Sprites : public KzRender::RendererServices
+    {
+    public:
+        KzRender::KzSpriteGroup* loadImage(const std::string& request) override
+        {
+            auto& group = mGroups[request];
+            if (!group)
+            {
+                group = std::make_unique<KzRender::KzSpriteGroup>();
+                group->animLength = static_cast<int32_t>(1 + request.size() % 8);
+                group->spriteCacheIndex = static_cast<uint32_t>(mGroups.size());
+                mPaths[group->spriteCacheIndex] = request;
+            }
+            return group.get();
+        }
+        std::string getPathForIndex(uint32_t index) override { return mPaths[index]; }
+        KzRender::TileUnderPoint getTileByScreenPos(size_t, size_t, const KzWorld::Position&) override { return {}; }
+
+    private:
+        std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
+        std::map<uint32_t, std::string> mPaths;
+    };
+
+    struct Setup
+    {
+        Setup()
+            : exe(Fixtures::loadTables(Fixtures::syntheticExe())), engine(*exe),
+              renderer(std::make_unique<KzRender::Renderer>(sprites))
+        {
+        }
+
+        std::unique_ptr<DiabloExe::DiabloExe> exe;
+        Engine engine;
+        Sounds sounds;
+        Sprites sprites;
+        std::unique_ptr<KzRender::Renderer> renderer;
+    };
+
+    Setup* setup = nullptr;
+
+    std::unique_ptr<KzWorld::World> makeWorld()
+    {
+        return std::make_unique<KzWorld::World>(*setup->exe, std::make_unique<Random::RngMersenneTwister>(1),
+                                                std::make_unique<Random::RngMersenneTwister>(2));
+    }
+
+    std::string saveText(const KzWorld::GameLevel& level)
+    {
+        Serial::TextWriteStream stream;
+        KzSaveGame::GameSaver saver(stream);
+        level.save(saver);
+        auto [data, size] = stream.getData();
+        return std::string(reinterpret_cast<const char*>(data), size);
+    }
+
+    /// Loads the level into the world's slot of its own index, as the world's
+    /// load does: the level's read, then the fix-ups.
+    KzWorld::GameLevel& load(KzWorld::World& world, const std::string& text)
+    {
+        Serial::TextReadStream stream(text);
+        KzSaveGame::GameLoader loader(stream);
+        loader.currentlyLoadingWorld = &world;
+        auto level = std::make_unique<KzWorld::GameLevel>(world, loader);
+        KzWorld::GameLevel* raw = level.get();
+        world.insertLevel(size_t(raw->getLevelIndex()), std::move(level));
+        loader.runFunctionsToRunAtEnd();
+        return *raw;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char directory[] = "/tmp/gamelevel-load-fuzz-XXXXXX";
+    if (!mkdtemp(directory))
+        std::abort();
+    std::string archive = std::string(directory) + "/levels.mpq";
+    Fixtures::MpqBuilder builder;
+    for (const auto& [name, contents] : Fixtures::GridLevels::files())
+    {
+        std::string archiveName = name;
+        for (char& c : archiveName)
+            c = c == '/' ? '\\' : c;
+        builder.add(archiveName, contents);
+    }
+    builder.write(archive);
+    if (!KzIO::init(archive, ""))
+        std::abort();
+    // The open archive stays readable; nothing is left behind in /tmp.
+    unlink(archive.c_str());
+    rmdir(directory);
+
+    setup = new Setup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<KzWorld::World> world = makeWorld();
+    try
+    {
+        KzWorld::GameLevel& level = load(*world, text);
+
+        std::string saved = saveText(level);
+        std::unique_ptr<KzWorld::World> again = makeWorld();
+        if (saveText(load(*again, saved)) != saved)
+            __builtin_trap();
+
+        std::vector<KzWorld::Actor*> actors;
+        level.getActors(actors);
+        KzRender::RenderState state;
+        KzWorld::HoverStatus hover;
+        for (int32_t tick = 0; tick < 60; tick++)
+        {
+            world->advanceTick();
+            level.update(false);
+            hover.mHoveredActorId = actors.empty() ? -1 : actors[size_t(tick) % actors.size()]->getId();
+            hover.mHoveredItemTile = Vec2<int32_t>(tick % 8, tick / 8);
+            level.fillRenderState(&state, actors.empty() ? nullptr : actors.front(), hover);
+            hover.getDescription(level);
+        }
+        level.getFreeSpotNear(level.upStairsPos(), INT32_MAX);
+    }
+    catch (const Serial::LoadError&)
+    {
+    }
+    return 0;
+}
