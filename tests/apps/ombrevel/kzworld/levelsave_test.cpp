@@ -119,8 +119,6 @@ namespace
         ASSERT_TRUE(hero->mMoveHandler.moving());
 
         std::string saved = saveLevel(level);
-        if (getenv("DUMP_LEVEL"))
-            Fixtures::writeFile(getenv("DUMP_LEVEL"), saved);
         GameLevel& loaded = reload(saved);
         EXPECT_TRUE(sameText(saveLevel(loaded), saved));
 
