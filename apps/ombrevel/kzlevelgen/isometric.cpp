@@ -342,8 +342,11 @@ namespace KzLevelGen
         if (type == 1 || type == 2)
             specialCelPath = base + "s.cel";
 
-        Vec2<int> up(2 * upCell.x + tileSet.upStairsXOffset, 2 * upCell.y + tileSet.upStairsYOffset);
-        Vec2<int> down(2 * downCell.x + tileSet.downStairsXOffset, 2 * downCell.y + tileSet.downStairsYOffset);
+        // Vec2 sums wrap, so offsets from a hand-edited file cannot overflow.
+        Vec2<int> up =
+            Vec2<int>(2 * upCell.x, 2 * upCell.y) + Vec2<int>(tileSet.upStairsXOffset, tileSet.upStairsYOffset);
+        Vec2<int> down =
+            Vec2<int>(2 * downCell.x, 2 * downCell.y) + Vec2<int>(tileSet.downStairsXOffset, tileSet.downStairsYOffset);
         return Level::Level(std::move(tiles), base + ".til", base + ".min", base + ".sol", base + ".cel",
                             specialCelPath, specialCelMap(type), down, up, tileSet.getDoorMap(), previous, next);
     }

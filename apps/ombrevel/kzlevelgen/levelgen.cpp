@@ -196,8 +196,8 @@ namespace KzLevelGen
                 // overlaps(rooms[i], rooms[j]) for every j at once.
                 const int32_t li = left[i], ti = top[i], ri = right[i], bi = bottom[i];
                 for (size_t j = 0; j < n; j++)
-                    overlapping[j] =
-                        uint8_t((bi > top[j] + 1) & (ti < bottom[j] - 1) & (ri > left[j] + 1) & (li < right[j] - 1));
+                    overlapping[j] = uint8_t(int(bi > top[j] + 1) & int(ti < bottom[j] - 1) & int(ri > left[j] + 1) &
+                                             int(li < right[j] - 1));
                 for (size_t j = 0; j < n; j++)
                 {
                     if (!overlapping[j] || j == i)

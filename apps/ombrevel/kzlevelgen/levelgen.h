@@ -25,9 +25,11 @@ namespace KzLevelGen
 
     /// The smallest width and height generateBasic accepts. Smaller maps
     /// have too little room for two stairs rooms: at 6 x 6 not one room can
-    /// be placed, at 15 x 15 and below no layout was seen to finish, and from
-    /// 16 to 19 a level takes hundreds to thousands of layouts. The world's
-    /// 100 x 100 is far above it.
+    /// be placed, at 8 x 8 every room is too small for stairs, at 12 x 12 no
+    /// level was seen to finish, at 13 to 16 one takes thousands to tens of
+    /// thousands of layouts (up to minutes) and at 17 to 19 still hundreds.
+    /// At 20 x 20 a level needs some 40 layouts on average. The world's
+    /// 100 x 100 is far above it and needs one.
     inline constexpr int minimumMapSize = 20;
 
     /// The finished basic layout of a width x height level of the given

@@ -440,6 +440,20 @@ namespace
         EXPECT_NE(a.upStairsPos(), a.downStairsPos());
     }
 
+    TEST(GenerateLevelMap, offsets_at_the_ends_of_the_integer_range_wrap_instead_of_overflowing)
+    {
+        Fixtures::TempDir dir;
+        TileSet tileSet = tileSetWith(dir, "[Basic]\nupStairsXOffset = 2147483647\ndownStairsYOffset = -2147483648\n");
+        RecordingRng rng(3);
+        CaptureStderr();
+        Level::Level level = KzLevelGen::generateLevelMap(rng, tileSet, 100, 100, 1, 0, 2);
+        GetCapturedStderr();
+        // Twice the cell is at least 4: the first sum passes the limit and wraps round.
+        EXPECT_LT(level.upStairsPos().x, 0);
+        EXPECT_LT(level.downStairsPos().y, -2147483000);
+        EXPECT_FALSE(level.isStairs(level.upStairsPos().x, level.upStairsPos().y));
+    }
+
     TEST(GenerateLevelMap, a_missing_tile_set_file_is_created_empty_and_generation_still_ends)
     {
         Fixtures::TempDir dir;
