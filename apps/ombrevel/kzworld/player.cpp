@@ -93,6 +93,9 @@ namespace KzWorld
 
     Player::Player(World& world, KzSaveGame::GameLoader& loader) : Actor(world, loader)
     {
+        // Commands reach a player through its own behaviour; the world relies on it.
+        if (!getBehaviour() || getBehaviour()->getTypeId() != PlayerBehaviour::typeId)
+            throw Serial::LoadError("a player without its player behaviour");
         int32_t playerClass = loader.load<int32_t>();
         if (!isValidPlayerClass(playerClass))
             throw Serial::LoadError("unknown player class " + std::to_string(playerClass));

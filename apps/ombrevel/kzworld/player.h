@@ -67,9 +67,9 @@ namespace KzWorld
         /// mana, and its own behaviour. Complete only once its kit is given
         /// (mPlayerInitialised, see PlayerFactory).
         Player(World& world, PlayerClass playerClass, const DiabloExe::CharacterStats& classStats);
-        /// Reads what save() wrote; a class outside the three is a failed load
-        /// (Serial::LoadError). The sprites and the attack frame are worked out
-        /// again once loading has finished.
+        /// Reads what save() wrote; a class outside the three, or a behaviour
+        /// other than a player behaviour, is a failed load (Serial::LoadError). The sprites and the attack frame are
+        /// worked out again once loading has finished.
         Player(World& world, KzSaveGame::GameLoader& loader);
         ~Player() override;
 

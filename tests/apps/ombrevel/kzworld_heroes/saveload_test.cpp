@@ -130,6 +130,14 @@ namespace
         EXPECT_THROW(load(saved), Serial::LoadError);
     }
 
+    TEST_F(SaveLoadTest, aPlayerWithoutItsPlayerBehaviourIsAFailedLoad)
+    {
+        const std::string behaviour = "BOOL true\n      STRING 15\nplayerBehaviour\n      I32 0\n      I32 0\n"
+                                      "      I32 0\n      I32 0\n      I32 0\n";
+        for (const char* replacement : {"BOOL true\n      STRING 14\nnull-behaviour\n", "BOOL false\n"})
+            EXPECT_THROW(load(edited(levelText(*level), behaviour, replacement)), Serial::LoadError) << replacement;
+    }
+
     TEST_F(SaveLoadTest, anIncompletePlayerMustNotBeSaved)
     {
         player->mPlayerInitialised = false;
