@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -353,6 +354,11 @@ namespace
         bool upOnWall;
         bool downOnWall;
     };
+
+    void PrintTo(const Mode& mode, std::ostream* out)
+    {
+        *out << mode.name;
+    }
 
     class GenerateBasicModes : public ::testing::TestWithParam<Mode>
     {

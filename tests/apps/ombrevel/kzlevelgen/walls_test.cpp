@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
     using KzLevelGen::Basic;
@@ -158,6 +160,11 @@ namespace
         int levelType;
         std::string wallAfter;
     };
+
+    void PrintTo(const DoorScan& scan, std::ostream* out)
+    {
+        *out << scan.name;
+    }
 
     class Doors : public ::testing::TestWithParam<DoorScan>
     {
