@@ -120,7 +120,7 @@ namespace
         std::string made = saveText(world());
         EXPECT_NE(made, before);
         EXPECT_EQ(world().getLevel(3), level);
-        EXPECT_EQ(saveText(world()), made);
+        EXPECT_EQ(firstDifference(made, saveText(world())), "");
     }
 
     TEST_F(WorldBasicsTest, theOrderInWhichLevelsAreFirstVisitedShapesThem)
@@ -148,7 +148,7 @@ namespace
         // Without a current player nothing moves.
         std::string before = saveText(world());
         world().setLevel(2);
-        EXPECT_EQ(saveText(world()), before);
+        EXPECT_EQ(firstDifference(before, saveText(world())), "");
 
         GameLevel& town = *world().getLevel(0);
         KzWorld::Player& player = addHero(town, {50, 50});
@@ -198,7 +198,7 @@ namespace
         Peer twin;
         newGame(twin, 7);
         std::string before = saveText(world());
-        ASSERT_EQ(saveText(*twin.world), before);
+        ASSERT_EQ(firstDifference(before, saveText(*twin.world)), "");
 
         world().regenerateStoreItems();
         EXPECT_NE(saveText(world()), before);
@@ -206,7 +206,7 @@ namespace
 
         // Both generators continue alike: the twin draws the same stock.
         twin.world->regenerateStoreItems();
-        EXPECT_EQ(saveText(*twin.world), saveText(world()));
+        EXPECT_EQ(firstDifference(saveText(world()), saveText(*twin.world)), "");
     }
 
     TEST_F(WorldBasicsTest, aNewGameOnAWorldThatHeldOneReplacesItsLevelsAndItsPlayers)

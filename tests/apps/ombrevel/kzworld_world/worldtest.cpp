@@ -5,7 +5,11 @@
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
+#include <apps/ombrevel/kzworld/missile/missile.h>
+#include <apps/ombrevel/kzworld/monster.h>
 #include <components/io/kzio.h>
+#include <components/level/dun.h>
+#include <components/level/level.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
@@ -68,6 +72,31 @@ namespace WorldTest
         world.save(saver);
         auto [data, size] = stream.getData();
         return std::string(reinterpret_cast<const char*>(data), size);
+    }
+
+    std::string firstDifference(const std::string& expected, const std::string& actual)
+    {
+        if (expected == actual)
+            return {};
+        size_t line = 1;
+        size_t start = 0;
+        size_t at = 0;
+        while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        {
+            if (expected[at] == '\n')
+            {
+                line++;
+                start = at + 1;
+            }
+            at++;
+        }
+        auto lineAt = [start](const std::string& text)
+        {
+            size_t end = text.find('\n', start);
+            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        };
+        return "line " + std::to_string(line) + ": expected \"" + lineAt(expected) + "\", got \"" + lineAt(actual) +
+               "\"";
     }
 
     std::string levelText(const KzWorld::GameLevel& level)
@@ -150,5 +179,56 @@ namespace WorldTest
             ADD_FAILURE() << "the save does not load: " << error.what();
         }
         return peer;
+    }
+
+    std::string WorldFixture::buildCompactGame(Peer& peer)
+    {
+        peer.world = makeWorld(21);
+        KzWorld::World& world = *peer.world;
+
+        Level::Dun ground(6, 6);
+        for (int32_t y = 0; y < 6; y++)
+            for (int32_t x = 0; x < 6; x++)
+                ground.get(x, y) = 1;
+        Level::Level townMap(std::move(ground), "levels/towndata/town.til", "levels/towndata/town.min",
+                             "levels/towndata/town.sol", "levels/towndata/town.cel", "levels/towndata/towns.cel", {},
+                             {2, 2}, {9, 9}, {}, -1, 1);
+        world.insertLevel(0, std::make_unique<KzWorld::GameLevel>(world, std::move(townMap), 0));
+
+        Level::Dun room(8, 8);
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 8; x++)
+                room.get(x, y) = (x == 0 || y == 0 || x == 7 || y == 7) ? 100 : 122;
+        Level::Level roomMap(std::move(room), "levels/l1data/l1.til", "levels/l1data/l1.min", "levels/l1data/l1.sol",
+                             "levels/l1data/l1.cel", "", {}, {12, 12}, {3, 3}, {}, 0, 2);
+        world.insertLevel(1, std::make_unique<KzWorld::GameLevel>(world, std::move(roomMap), 1));
+        for (size_t index = 2; index <= 16; index++)
+            world.insertLevel(index, nullptr);
+        KzWorld::GameLevel& town = *world.getLevel(0);
+        KzWorld::GameLevel& dungeon = *world.getLevel(1);
+
+        KzWorld::Monster* monster =
+            std::make_unique<KzWorld::Monster>(world, tables().getMonster("Grave Walker")).release();
+        monster->teleport(&dungeon, KzWorld::Position({10, 10}, Misc::Direction(Misc::Direction8::south)));
+
+        step(peer, {joined(1), joined(2)});
+        KzWorld::Player& warrior = *world.getPlayers()[0];
+        KzWorld::Player& rogue = *world.getPlayers()[1];
+        step(peer, {changeLevel(rogue.getId(), 1),
+                    KzWorld::PlayerInput(KzWorld::PlayerInput::SetActiveSpellData{1}, rogue.getId())});
+
+        town.dropItem(kitItems.generateBaseItem(KzWorld::ItemId(1)), warrior, KzWorld::Tile({4, 4}));
+        for (int32_t tick = 0; tick < 200 && !town.getItemMap().getItemAt({4, 4}); tick++)
+            step(peer);
+        step(peer, {KzWorld::PlayerInput(KzWorld::PlayerInput::TargetItemOnFloorData{{4, 4}, 0}, warrior.getId()),
+                    KzWorld::PlayerInput(KzWorld::PlayerInput::CastSpellData{10, 10}, rogue.getId())});
+        for (int32_t tick = 0; tick < 200 && rogue.getMissiles().empty(); tick++)
+            step(peer);
+        step(peer, {KzWorld::PlayerInput(KzWorld::PlayerInput::TargetActorData{monster->getId()}, rogue.getId())});
+
+        EXPECT_FALSE(rogue.getMissiles().empty());
+        EXPECT_EQ(warrior.mTarget.getType(), KzWorld::Target::Type::Item);
+        EXPECT_EQ(rogue.mTarget.getType(), KzWorld::Target::Type::Actor);
+        return saveText(world);
     }
 }

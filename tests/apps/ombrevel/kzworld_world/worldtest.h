@@ -34,6 +34,9 @@ namespace WorldTest
 
     /// The text of a whole world's save.
     std::string saveText(const KzWorld::World& world);
+    /// "" when both texts are equal; otherwise where they first differ, line
+    /// by line (a whole world's text is too long to print).
+    std::string firstDifference(const std::string& expected, const std::string& actual);
     /// The text of one level's section of a save.
     std::string levelText(const KzWorld::GameLevel& level);
 
@@ -72,6 +75,13 @@ namespace WorldTest
         /// Loads `text` into a replacement of `peer`'s world; Serial::LoadError
         /// propagates.
         std::unique_ptr<KzWorld::World> load(const Peer& peer, const std::string& text) const;
+
+        /// A small whole game in `peer` that holds every kind of link a save
+        /// has: a town of 6 x 6 cells without NPCs, where a Warrior walks toward
+        /// the item lying at tile (4, 4) that he targets; and a dungeon level 1
+        /// of 8 x 8 cells with one monster, which a Rogue targets while her fire
+        /// bolt is in flight. Slots 2 to 16 are empty. Returns its save.
+        std::string buildCompactGame(Peer& peer);
 
         TestDoubles::FakeEngine engine;
         TestDoubles::FakeThreadManager threadManager;
