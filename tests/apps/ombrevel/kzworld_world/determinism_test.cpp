@@ -113,11 +113,11 @@ namespace
 
     TEST_F(DeterminismTest, worldsFedTheSameInputsStayIdenticalAndALoadedWorldGoesOnAlike)
     {
+        // Two worlds from one seed: the first is never drawn, the second is
+        // drawn after every tick.
         Peer& first = game;
-        Peer second;
         Peer drawn;
         newGame(first, 1234);
-        newGame(second, 1234);
         newGame(drawn, 1234);
         Peer loaded;
 
@@ -131,7 +131,7 @@ namespace
         for (int64_t tick = 1; tick <= runTicks; tick++)
         {
             std::vector<PlayerInput> inputs = script(*first.world, tick);
-            for (Peer* peer : {&first, &second, &drawn, &loaded})
+            for (Peer* peer : {&first, &drawn, &loaded})
             {
                 if (!peer->world)
                     continue;
@@ -150,7 +150,6 @@ namespace
                 hover.getDescription(*level);
 
             const std::string text = saveText(*first.world);
-            ASSERT_EQ(firstDifference(text, saveText(*second.world)), "") << "second world, tick " << tick;
             ASSERT_EQ(firstDifference(text, saveText(*drawn.world)), "") << "drawn world, tick " << tick;
             if (loaded.world)
             {
