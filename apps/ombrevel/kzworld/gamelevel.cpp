@@ -23,11 +23,13 @@ namespace KzWorld
 
     GameLevel::GameLevel(World& world, Level::Level level, size_t levelIndex)
         : mWorld(&world), mLevel(std::move(level)), mLevelIndex(int32_t(levelIndex)),
+          mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr),
           mItemMap(std::make_unique<ItemMap>(this))
     {
     }
 
-    GameLevel::GameLevel(World& world, KzSaveGame::GameLoader& loader) : mWorld(&world), mLevel(loader)
+    GameLevel::GameLevel(World& world, KzSaveGame::GameLoader& loader)
+        : mWorld(&world), mLevel(loader), mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr)
     {
         mLevelIndex = loader.load<int32_t>();
         if (mLevelIndex < 0)
@@ -90,10 +92,8 @@ namespace KzWorld
             return false;
         if (!mLevel.get(tile).passable())
             return false;
-        auto it = mActorMap.find(tile);
-        if (it != mActorMap.end() && it->second)
-            return it->second == actor;
-        return true;
+        Actor* standing = actorEntry(tile);
+        return !standing || standing == actor;
     }
 
     bool GameLevel::activateDoor(const Vec2<int32_t>& tile)
@@ -136,19 +136,43 @@ namespace KzWorld
     void GameLevel::actorMapInsert(Actor* actor)
     {
         const Position& position = actor->mMoveHandler.getCurrentPosition();
-        mActorMap[position.current()] = actor;
+        setActorEntry(position.current(), actor);
         if (position.isMoving())
-            mActorMap[position.next()] = actor;
+            setActorEntry(position.next(), actor);
     }
 
     void GameLevel::actorMapRemove(const Actor*, const Vec2<int32_t>& tile)
     {
-        mActorMap.erase(tile);
+        setActorEntry(tile, nullptr);
+    }
+
+    void GameLevel::actorMapClear()
+    {
+        std::fill(mActorGrid.begin(), mActorGrid.end(), nullptr);
+        mActorsOutside.clear();
+    }
+
+    Actor* GameLevel::actorEntry(const Vec2<int32_t>& tile) const
+    {
+        if (tile.x >= 0 && tile.y >= 0 && tile.x < width() && tile.y < height())
+            return mActorGrid[size_t(tile.x) + size_t(tile.y) * size_t(width())];
+        auto it = mActorsOutside.find(tile);
+        return it == mActorsOutside.end() ? nullptr : it->second;
+    }
+
+    void GameLevel::setActorEntry(const Vec2<int32_t>& tile, Actor* actor)
+    {
+        if (tile.x >= 0 && tile.y >= 0 && tile.x < width() && tile.y < height())
+            mActorGrid[size_t(tile.x) + size_t(tile.y) * size_t(width())] = actor;
+        else if (actor)
+            mActorsOutside[tile] = actor;
+        else
+            mActorsOutside.erase(tile);
     }
 
     void GameLevel::actorMapRefresh()
     {
-        mActorMap.clear();
+        actorMapClear();
         for (const auto& actor : mActors)
         {
             if (actor->hasStoredLife() || !actor->isDeadHandled())
@@ -158,8 +182,7 @@ namespace KzWorld
 
     Actor* GameLevel::getActorAt(const Vec2<int32_t>& tile) const
     {
-        auto it = mActorMap.find(tile);
-        return it == mActorMap.end() ? nullptr : it->second;
+        return actorEntry(tile);
     }
 
     Actor* GameLevel::getActorById(int32_t id) const

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <apps/ombrevel/kzworld/gamelevelimpl.h>
@@ -83,7 +83,7 @@ namespace KzWorld
         void actorMapInsert(Actor* actor);
         /// Erases the tile's entry, whichever actor it names.
         void actorMapRemove(const Actor* actor, const Vec2<int32_t>& tile);
-        void actorMapClear() { mActorMap.clear(); }
+        void actorMapClear();
         /// Registers again, in list order, every actor that occupies tiles (alive,
         /// or dead and not yet gone from the map), judged by the life it holds.
         void actorMapRefresh();
@@ -118,12 +118,19 @@ namespace KzWorld
 
     private:
         bool tryDrop(const Item& item, const Actor& actor, const Vec2<int32_t>& tile);
+        /// The tile map's entry for a tile; null when no actor is registered there.
+        Actor* actorEntry(const Vec2<int32_t>& tile) const;
+        void setActorEntry(const Vec2<int32_t>& tile, Actor* actor);
 
         World* mWorld;
         Level::Level mLevel;
         int32_t mLevelIndex;
         std::vector<std::unique_ptr<Actor>> mActors;
-        std::unordered_map<Vec2<int32_t>, Actor*> mActorMap;
+        // The tile map of actors: a grid over the level, asked for every tile a
+        // path search looks at, and a map for the rare actor outside it (a
+        // town NPC placed beyond the map passes everywhere).
+        std::vector<Actor*> mActorGrid;
+        std::map<Vec2<int32_t>, Actor*> mActorsOutside;
         std::unique_ptr<ItemMap> mItemMap;
     };
 }
