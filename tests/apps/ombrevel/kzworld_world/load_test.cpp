@@ -73,6 +73,26 @@ namespace
         EXPECT_EQ(rogue.getMissiles().front()->getCreator(), &rogue);
     }
 
+    TEST_F(LoadTest, aTargetOnALevelLaterInTheStreamIsLinkedOnceEverythingIsRead)
+    {
+        // The Warrior in the town (slot 0) aims at the monster of level 1.
+        KzWorld::Player& warrior = *game.world->getPlayers()[0];
+        std::vector<KzWorld::Actor*> dungeon;
+        game.world->getLevel(1)->getActors(dungeon);
+        KzWorld::Actor* monster = dungeon.front();
+        ASSERT_EQ(monster->getTypeId(), "monster");
+        warrior.mTarget = KzWorld::Target(monster);
+
+        std::string text = saveText(*game.world);
+        std::unique_ptr<World> loaded = load(game, text);
+        const KzWorld::Player& copy = *loaded->getPlayers()[0];
+        ASSERT_EQ(copy.mTarget.getType(), KzWorld::Target::Type::Actor);
+        const KzWorld::Actor* aimed = copy.mTarget.get<KzWorld::Actor*>();
+        EXPECT_EQ(aimed, loaded->getActorById(monster->getId()));
+        EXPECT_EQ(aimed->getLevel(), loaded->getLevel(1));
+        EXPECT_EQ(firstDifference(text, saveText(*loaded)), "");
+    }
+
     TEST_F(LoadTest, aStreamCutAtAnyLineIsAFailedLoadAndCutsInsideALineNeverHarm)
     {
         for (size_t at = 0; at + 1 < compact.size(); at = compact.find('\n', at) + 1)
