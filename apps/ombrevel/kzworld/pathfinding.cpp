@@ -17,11 +17,12 @@ namespace KzWorld
         constexpr int32_t straightCost = 10;
         constexpr int32_t diagonalCost = 14;
 
-        PathCostGrid gCostSoFar;
-
         using FrontierEntry = std::pair<uint64_t, Vec2<int32_t>>;
 
-        // Smallest priority first, then smallest x, then smallest y.
+        // Smallest priority first, then smallest x, then smallest y. No two
+        // entries are equal (a tile goes in again only with a smaller cost, so
+        // with a smaller priority), so the order taken out does not depend on
+        // how the heap arranges them.
         struct TakenLater
         {
             bool operator()(const FrontierEntry& a, const FrontierEntry& b) const
@@ -31,6 +32,19 @@ namespace KzWorld
                 return b.second < a.second;
             }
         };
+
+        // What the searches share, kept from one search to the next so that a
+        // search on a level of the last one's size allocates nothing.
+        struct SearchStorage
+        {
+            PathCostGrid costSoFar;
+            // The indices of the cells the last search gave a cost: resetting
+            // only those is far cheaper than refilling the grid.
+            std::vector<uint32_t> costed;
+            std::vector<FrontierEntry> frontier;
+            CameFromMap cameFrom;
+        };
+        SearchStorage gStorage;
 
         // Goals come from outside the level too (a forgotten destination is
         // invalid(), far beyond it), so distances are taken in 64 bits.
@@ -46,20 +60,67 @@ namespace KzWorld
             return std::llabs(int64_t(a.x) - int64_t(b.x)) <= 1 && std::llabs(int64_t(a.y) - int64_t(b.y)) <= 1;
         }
 
-        bool inBounds(const GameLevelImpl& level, Vec2<int32_t> tile)
+        // Calls `use(tile, dx, dy)` for each usable tile of the 3 x 3 block,
+        // in the order neighbors() lists them. `tile` lies on the level.
+        template <typename Use> void forEachNeighbour(GameLevelImpl& level, const Actor* actor,
+                                                      const Vec2<int32_t>& tile, int32_t width, int32_t height,
+                                                      Use&& use)
         {
-            return tile.x >= 0 && tile.x < level.width() && tile.y >= 0 && tile.y < level.height();
+            for (int32_t dy = -1; dy <= 1; dy++)
+            {
+                int32_t y = tile.y + dy;
+                if (y < 0 || y >= height)
+                    continue;
+                for (int32_t dx = -1; dx <= 1; dx++)
+                {
+                    Vec2<int32_t> next(tile.x + dx, y);
+                    if (next.x >= 0 && next.x < width && level.isPassable(next, actor))
+                        use(next, dx, dy);
+                }
+            }
         }
 
-        int32_t& costAt(Vec2<int32_t> tile)
+        // Sizes the shared grid to the level and gives every cell -1, touching
+        // only what the last search set when the size is unchanged.
+        void resetCostSoFar(int32_t width, int32_t height)
         {
-            return gCostSoFar.costs[size_t(tile.x) + size_t(tile.y) * size_t(gCostSoFar.width)];
+            PathCostGrid& grid = gStorage.costSoFar;
+            size_t cells = size_t(width) * size_t(height);
+            if (grid.costs.size() == cells)
+            {
+                for (uint32_t index : gStorage.costed)
+                    grid.costs[index] = -1;
+            }
+            else
+            {
+                grid.costs.assign(cells, -1);
+            }
+            gStorage.costed.clear();
+            grid.width = width;
+            grid.height = height;
         }
+    }
+
+    void CameFromMap::reset(int32_t width, int32_t height)
+    {
+        size_t cells = size_t(width) * size_t(height);
+        if (mSteps.size() == cells)
+        {
+            for (uint32_t index : mEntries)
+                mSteps[index] = none;
+        }
+        else
+        {
+            mSteps.assign(cells, none);
+        }
+        mEntries.clear();
+        mWidth = width;
+        mHeight = height;
     }
 
     const PathCostGrid& sharedPathCostGrid()
     {
-        return gCostSoFar;
+        return gStorage.costSoFar;
     }
 
     int32_t heuristic(Vec2<int32_t> a, Vec2<int32_t> b)
@@ -70,12 +131,20 @@ namespace KzWorld
     Neighbours neighbors(GameLevelImpl* level, const Actor* actor, const Vec2<int32_t>& tile)
     {
         Neighbours result;
+        int32_t width = level->width();
+        int32_t height = level->height();
+        // A tile off the level may still have neighbours on it; the walk below
+        // does not overflow for any tile.
         for (int32_t dy = -1; dy <= 1; dy++)
         {
             for (int32_t dx = -1; dx <= 1; dx++)
             {
-                Vec2<int32_t> next(tile.x + dx, tile.y + dy);
-                if (inBounds(*level, next) && level->isPassable(next, actor))
+                int64_t x = int64_t(tile.x) + dx;
+                int64_t y = int64_t(tile.y) + dy;
+                if (x < 0 || x >= width || y < 0 || y >= height)
+                    continue;
+                Vec2<int32_t> next{int32_t(x), int32_t(y)};
+                if (level->isPassable(next, actor))
                     result.push_back(next);
             }
         }
@@ -88,27 +157,32 @@ namespace KzWorld
         bool goalFree = level->isPassable(goal, actor);
         bool adjacentMode = adjacent || !goalFree;
 
-        int32_t width = std::max(level->width(), 0);
-        int32_t height = std::max(level->height(), 0);
-        // assign() keeps the storage when the size is unchanged (or smaller).
-        gCostSoFar.costs.assign(size_t(width) * size_t(height), -1);
-        gCostSoFar.width = width;
-        gCostSoFar.height = height;
+        const int32_t width = std::max(level->width(), 0);
+        const int32_t height = std::max(level->height(), 0);
+        resetCostSoFar(width, height);
+        cameFrom.reset(width, height);
 
         // An actor standing outside its level (noclip) has no cost cell to start
         // from; it has no route either.
-        if (!inBounds(*level, start))
+        if (start.x < 0 || start.x >= width || start.y < 0 || start.y >= height)
             return false;
 
-        std::priority_queue<FrontierEntry, std::vector<FrontierEntry>, TakenLater> frontier;
-        frontier.emplace(0, start);
-        cameFrom[start] = start;
-        costAt(start) = 0;
+        int32_t* costs = gStorage.costSoFar.costs.data();
+        std::vector<uint32_t>& costed = gStorage.costed;
+        auto indexOf = [width](const Vec2<int32_t>& tile) { return size_t(tile.x) + size_t(tile.y) * size_t(width); };
+
+        std::vector<FrontierEntry>& frontier = gStorage.frontier;
+        frontier.clear();
+        frontier.emplace_back(0, start);
+        cameFrom.set(start, start);
+        costs[indexOf(start)] = 0;
+        costed.push_back(uint32_t(indexOf(start)));
 
         for (int32_t expansions = 0; !frontier.empty() && expansions < maxExpansions; expansions++)
         {
-            Vec2<int32_t> current = frontier.top().second;
-            frontier.pop();
+            std::pop_heap(frontier.begin(), frontier.end(), TakenLater());
+            const Vec2<int32_t> current = frontier.back().second;
+            frontier.pop_back();
 
             if (current == goal)
                 return true;
@@ -118,47 +192,61 @@ namespace KzWorld
                 return true;
             }
 
-            int32_t currentCost = costAt(current);
-            for (const Vec2<int32_t>& next : neighbors(level, actor, current))
-            {
-                bool straight = next.x == current.x || next.y == current.y;
-                int32_t newCost = currentCost + (straight ? straightCost : diagonalCost);
-                int32_t& nextCost = costAt(next);
-                if (nextCost == -1 || nextCost > newCost)
-                {
-                    nextCost = newCost;
-                    frontier.emplace(uint64_t(newCost) + uint64_t(octile(next, goal)), next);
-                    cameFrom[next] = current;
-                }
-            }
+            const int32_t currentCost = costs[indexOf(current)];
+            forEachNeighbour(*level, actor, current, width, height,
+                             [&](const Vec2<int32_t>& next, int32_t dx, int32_t dy)
+                             {
+                                 int32_t newCost = currentCost + (dx == 0 || dy == 0 ? straightCost : diagonalCost);
+                                 size_t nextIndex = indexOf(next);
+                                 int32_t& nextCost = costs[nextIndex];
+                                 if (nextCost == -1 || nextCost > newCost)
+                                 {
+                                     if (nextCost == -1)
+                                         costed.push_back(uint32_t(nextIndex));
+                                     nextCost = newCost;
+                                     frontier.emplace_back(uint64_t(newCost) + uint64_t(octile(next, goal)), next);
+                                     std::push_heap(frontier.begin(), frontier.end(), TakenLater());
+                                     cameFrom.set(next, current);
+                                 }
+                             });
         }
         return false;
     }
 
     std::vector<Vec2<int32_t>> reconstructPath(Vec2<int32_t> start, Vec2<int32_t> goal, const CameFromMap& cameFrom)
     {
-        std::vector<Vec2<int32_t>> path;
-        Vec2<int32_t> current = goal;
-        do
+        // Counted first, so that the path is made with one allocation.
+        size_t length = 1;
+        for (Vec2<int32_t> current = goal;;)
         {
-            path.push_back(current);
-            auto it = cameFrom.find(current);
-            release_assert(it != cameFrom.end());
-            current = it->second;
-        } while (current != start);
-        path.push_back(start);
-        std::reverse(path.begin(), path.end());
+            Vec2<int32_t> from = cameFrom.at(current);
+            if (from == start)
+                break;
+            // Only a search's own start maps to itself: any other start would
+            // never be met.
+            release_assert(from != current);
+            current = from;
+            length++;
+        }
+
+        std::vector<Vec2<int32_t>> path(length + 1);
+        Vec2<int32_t> current = goal;
+        for (size_t i = length; i > 0; i--)
+        {
+            path[i] = current;
+            current = cameFrom.at(current);
+        }
+        path[0] = start;
         return path;
     }
 
     std::vector<Vec2<int32_t>> pathFind(GameLevelImpl* level, const Actor* actor, const Vec2<int32_t>& start,
                                         const Vec2<int32_t>& goal, bool& found, bool adjacent)
     {
-        CameFromMap cameFrom;
         Vec2<int32_t> reached = goal;
-        found = AStarSearch(level, actor, start, reached, cameFrom, adjacent);
+        found = AStarSearch(level, actor, start, reached, gStorage.cameFrom, adjacent);
         if (!found)
             return {};
-        return reconstructPath(start, reached, cameFrom);
+        return reconstructPath(start, reached, gStorage.cameFrom);
     }
 }

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include <components/fixedpoint/vec2.h>
+#include <components/misc/assert.h>
 
 namespace KzWorld
 {
@@ -19,8 +19,54 @@ namespace KzWorld
     // expands at most 1000 tiles. All searches share one cost grid and so run
     // one after the other, on the game thread only.
 
-    /// Tile to the tile it was best reached from; the start maps to itself.
-    using CameFromMap = std::unordered_map<Vec2<int32_t>, Vec2<int32_t>>;
+    /// Tile to the tile it was best reached from, for the tiles that one
+    /// search reached; the start maps to itself. Held as one step back per
+    /// tile of the level, so that a search fills it without allocating once it
+    /// has the level's size; pathFind reuses one map for all its searches.
+    /// Game thread only, like the searches that fill it.
+    class CameFromMap
+    {
+    public:
+        bool contains(const Vec2<int32_t>& tile) const { return inside(tile) && mSteps[indexOf(tile)] != none; }
+
+        /// `tile` must be contained.
+        Vec2<int32_t> at(const Vec2<int32_t>& tile) const
+        {
+            release_assert(contains(tile));
+            uint8_t step = mSteps[indexOf(tile)];
+            return Vec2<int32_t>(tile.x + step % 3 - 1, tile.y + step / 3 - 1);
+        }
+
+        /// Drops the entries of the last search and fits the map to a level of
+        /// this size; only a new size allocates.
+        void reset(int32_t width, int32_t height);
+
+        /// `tile` lies on the level and `from` is the tile itself or one of its
+        /// eight neighbours.
+        void set(const Vec2<int32_t>& tile, const Vec2<int32_t>& from)
+        {
+            size_t index = indexOf(tile);
+            if (mSteps[index] == none)
+                mEntries.push_back(uint32_t(index));
+            mSteps[index] = uint8_t((from.x - tile.x + 1) + 3 * (from.y - tile.y + 1));
+        }
+
+    private:
+        // A step back is (dx + 1) + 3 x (dy + 1), 0 to 8.
+        static constexpr uint8_t none = 0xff;
+
+        bool inside(const Vec2<int32_t>& tile) const
+        {
+            return tile.x >= 0 && tile.x < mWidth && tile.y >= 0 && tile.y < mHeight;
+        }
+        size_t indexOf(const Vec2<int32_t>& tile) const { return size_t(tile.x) + size_t(tile.y) * size_t(mWidth); }
+
+        std::vector<uint8_t> mSteps;
+        /// The indices of the tiles with an entry, for the next reset.
+        std::vector<uint32_t> mEntries;
+        int32_t mWidth = 0;
+        int32_t mHeight = 0;
+    };
 
     /// The passable tiles of the 3 x 3 block around a tile, centre included,
     /// row by row from y - 1 and within a row from x - 1. Fixed capacity so a
