@@ -15,6 +15,11 @@ function(ombrevel_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                              -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 reports false "maybe uninitialized" paths inside the standard
+      # library's <regex> and <functional> once ASan instruments them.
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(OMBREVEL_FUZZ)
     # Libraries are instrumented for coverage; only fuzz targets link the driver.
