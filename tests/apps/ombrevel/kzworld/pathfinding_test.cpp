@@ -1,12 +1,17 @@
 #include <apps/ombrevel/kzworld/pathfinding.h>
 
 #include <apps/ombrevel/kzworld/gamelevelimpl.h>
+#include <components/random/rngmersennetwister.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
+#include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -180,6 +185,126 @@ namespace
         // One question about the goal, then nine per expanded tile: every tile
         // expanded lies deep inside the level, so none is cut by the border.
         EXPECT_EQ(level.calls, 1 + 9 * 1000);
+    }
+
+    // The search as the rules describe it, in its plainest form: a queue of
+    // (priority, x, y), a map of where each tile came from, a grid of its own.
+    struct PlainSearch
+    {
+        bool found = false;
+        Path path;
+        std::vector<int32_t> costs;
+    };
+
+    PlainSearch plainSearch(TextLevel& level, const Actor* actor, Vec2<int> start, Vec2<int> goal, bool adjacent)
+    {
+        const int32_t width = level.width();
+        const int32_t height = level.height();
+        auto inside = [&](int64_t x, int64_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
+        auto octile = [](Vec2<int> a, Vec2<int> b)
+        {
+            int64_t dx = std::llabs(int64_t(a.x) - b.x);
+            int64_t dy = std::llabs(int64_t(a.y) - b.y);
+            return uint64_t(10 * std::llabs(dx - dy) + 14 * std::min(dx, dy));
+        };
+
+        PlainSearch result;
+        result.costs.assign(size_t(width) * size_t(height), -1);
+        auto cost = [&](Vec2<int> tile) -> int32_t& { return result.costs[size_t(tile.x + tile.y * width)]; };
+        const bool goalFree = level.isPassable(goal, actor);
+        const bool adjacentMode = adjacent || !goalFree;
+        if (!inside(start.x, start.y))
+            return result;
+
+        using Entry = std::tuple<uint64_t, int32_t, int32_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> frontier;
+        std::map<Vec2<int>, Vec2<int>> cameFrom;
+        frontier.emplace(0, start.x, start.y);
+        cameFrom[start] = start;
+        cost(start) = 0;
+        Vec2<int> reached = goal;
+        for (int32_t expansions = 0; !frontier.empty() && expansions < 1000 && !result.found; expansions++)
+        {
+            Vec2<int> current(std::get<1>(frontier.top()), std::get<2>(frontier.top()));
+            frontier.pop();
+            if (current == goal || (adjacentMode && std::llabs(int64_t(goal.x) - current.x) <= 1 &&
+                                    std::llabs(int64_t(goal.y) - current.y) <= 1))
+            {
+                reached = current;
+                result.found = true;
+                break;
+            }
+            for (int32_t dy = -1; dy <= 1; dy++)
+                for (int32_t dx = -1; dx <= 1; dx++)
+                {
+                    Vec2<int> next(current.x + dx, current.y + dy);
+                    if (!inside(next.x, next.y) || !level.isPassable(next, actor))
+                        continue;
+                    int32_t newCost = cost(current) + (dx == 0 || dy == 0 ? 10 : 14);
+                    if (cost(next) == -1 || cost(next) > newCost)
+                    {
+                        cost(next) = newCost;
+                        frontier.emplace(uint64_t(newCost) + octile(next, goal), next.x, next.y);
+                        cameFrom[next] = current;
+                    }
+                }
+        }
+        if (result.found)
+        {
+            Vec2<int> current = reached;
+            do
+            {
+                result.path.insert(result.path.begin(), current);
+                current = cameFrom.at(current);
+            } while (current != start);
+            result.path.insert(result.path.begin(), start);
+        }
+        return result;
+    }
+
+    TEST(PathFinding, findsTheSamePathsCostsAndQuestionsAsThePlainSearchOnRandomLevels)
+    {
+        Random::RngMersenneTwister rng(12);
+        for (int32_t round = 0; round < 400; round++)
+        {
+            // Mostly small levels, of ever-changing sizes; now and then one
+            // large enough for the expansion cap.
+            bool large = round % 25 == 0;
+            int32_t width = large ? 90 : rng.randomInRange(1, 40);
+            int32_t height = large ? 90 : rng.randomInRange(1, 40);
+            TextLevel level(width, height);
+            int32_t walls = rng.randomInRange(0, 45);
+            for (int32_t y = 0; y < height; y++)
+                for (int32_t x = 0; x < width; x++)
+                {
+                    int32_t roll = rng.randomInRange(0, 99);
+                    if (roll < walls)
+                        level.set({x, y}, '#');
+                    else if (roll < walls + 3)
+                        level.set({x, y}, 'A');
+                }
+
+            const Actor* actor = rng.randomInRange(0, 3) == 0 ? other : mover;
+            Vec2<int> start(rng.randomInRange(-1, width), rng.randomInRange(-1, height));
+            if (rng.randomInRange(0, 1) == 0)
+                start = Vec2<int>(rng.randomInRange(0, width - 1), rng.randomInRange(0, height - 1));
+            Vec2<int> goal(rng.randomInRange(-2, width + 1), rng.randomInRange(-2, height + 1));
+            if (rng.randomInRange(0, 30) == 0)
+                goal = Vec2<int>::invalid();
+            bool adjacent = rng.randomInRange(0, 2) == 0;
+
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << ": " << width << " x " << height << " from " << start.x << ","
+                         << start.y << " to " << goal.x << "," << goal.y << (adjacent ? " (adjacent)" : ""));
+            PlainSearch expected = plainSearch(level, actor, start, goal, adjacent);
+            int64_t plainCalls = level.calls;
+            level.calls = 0;
+            bool found = !expected.found;
+            EXPECT_EQ(KzWorld::pathFind(&level, actor, start, goal, found, adjacent), expected.path);
+            EXPECT_EQ(found, expected.found);
+            EXPECT_EQ(level.calls, plainCalls);
+            EXPECT_EQ(KzWorld::sharedPathCostGrid().costs, expected.costs);
+        }
     }
 
     TEST(PathFinding, aStartOutsideTheLevelHasNoWay)
