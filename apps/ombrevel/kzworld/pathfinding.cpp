@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <queue>
-#include <utility>
 
 #include <apps/ombrevel/kzworld/gamelevelimpl.h>
+#include <apps/ombrevel/kzworld/pathfrontier.h>
 #include <components/misc/assert.h>
 
 namespace KzWorld
@@ -17,22 +16,6 @@ namespace KzWorld
         constexpr int32_t straightCost = 10;
         constexpr int32_t diagonalCost = 14;
 
-        using FrontierEntry = std::pair<uint64_t, Vec2<int32_t>>;
-
-        // Smallest priority first, then smallest x, then smallest y. No two
-        // entries are equal (a tile goes in again only with a smaller cost, so
-        // with a smaller priority), so the order taken out does not depend on
-        // how the heap arranges them.
-        struct TakenLater
-        {
-            bool operator()(const FrontierEntry& a, const FrontierEntry& b) const
-            {
-                if (a.first != b.first)
-                    return a.first > b.first;
-                return b.second < a.second;
-            }
-        };
-
         // What the searches share, kept from one search to the next so that a
         // search on a level of the last one's size allocates nothing.
         struct SearchStorage
@@ -41,7 +24,7 @@ namespace KzWorld
             // The indices of the cells the last search gave a cost: resetting
             // only those is far cheaper than refilling the grid.
             std::vector<uint32_t> costed;
-            std::vector<FrontierEntry> frontier;
+            PathFrontier frontier;
             CameFromMap cameFrom;
         };
         SearchStorage gStorage;
@@ -171,18 +154,16 @@ namespace KzWorld
         std::vector<uint32_t>& costed = gStorage.costed;
         auto indexOf = [width](const Vec2<int32_t>& tile) { return size_t(tile.x) + size_t(tile.y) * size_t(width); };
 
-        std::vector<FrontierEntry>& frontier = gStorage.frontier;
+        PathFrontier& frontier = gStorage.frontier;
         frontier.clear();
-        frontier.emplace_back(0, start);
+        frontier.push(0, start);
         cameFrom.set(start, start);
         costs[indexOf(start)] = 0;
         costed.push_back(uint32_t(indexOf(start)));
 
         for (int32_t expansions = 0; !frontier.empty() && expansions < maxExpansions; expansions++)
         {
-            std::pop_heap(frontier.begin(), frontier.end(), TakenLater());
-            const Vec2<int32_t> current = frontier.back().second;
-            frontier.pop_back();
+            const Vec2<int32_t> current = frontier.pop();
 
             if (current == goal)
                 return true;
@@ -204,8 +185,7 @@ namespace KzWorld
                                      if (nextCost == -1)
                                          costed.push_back(uint32_t(nextIndex));
                                      nextCost = newCost;
-                                     frontier.emplace_back(uint64_t(newCost) + uint64_t(octile(next, goal)), next);
-                                     std::push_heap(frontier.begin(), frontier.end(), TakenLater());
+                                     frontier.push(uint64_t(newCost) + uint64_t(octile(next, goal)), next);
                                      cameFrom.set(next, current);
                                  }
                              });
