@@ -23,14 +23,17 @@ namespace KzWorld
 
     GameLevel::GameLevel(World& world, Level::Level level, size_t levelIndex)
         : mWorld(&world), mLevel(std::move(level)), mLevelIndex(int32_t(levelIndex)),
-          mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr),
+          mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr), mPassablePillars(mActorGrid.size()),
           mItemMap(std::make_unique<ItemMap>(this))
     {
+        refreshPassablePillars({0, 0}, {width() - 1, height() - 1});
     }
 
     GameLevel::GameLevel(World& world, KzSaveGame::GameLoader& loader)
-        : mWorld(&world), mLevel(loader), mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr)
+        : mWorld(&world), mLevel(loader), mActorGrid(size_t(mLevel.width()) * size_t(mLevel.height()), nullptr),
+          mPassablePillars(mActorGrid.size())
     {
+        refreshPassablePillars({0, 0}, {width() - 1, height() - 1});
         mLevelIndex = loader.load<int32_t>();
         if (mLevelIndex < 0)
             throw Serial::LoadError("level index >= 0");
@@ -88,19 +91,39 @@ namespace KzWorld
     {
         if (actor && actor->mNoclip)
             return true;
-        if (tile.x < 0 || tile.x >= width() || tile.y < 0 || tile.y >= height())
+        const int32_t levelWidth = mLevel.width();
+        if (tile.x < 0 || tile.x >= levelWidth || tile.y < 0 || tile.y >= mLevel.height())
             return false;
-        if (!mLevel.get(tile).passable())
+        size_t index = size_t(tile.x) + size_t(tile.y) * size_t(levelWidth);
+        if (!mPassablePillars[index])
             return false;
-        Actor* standing = actorEntry(tile);
+        Actor* standing = mActorGrid[index];
         return !standing || standing == actor;
+    }
+
+    void GameLevel::refreshPassablePillars(const Vec2<int32_t>& first, const Vec2<int32_t>& last)
+    {
+        for (int32_t y = std::max(first.y, 0); y <= std::min(last.y, height() - 1); y++)
+        {
+            for (int32_t x = std::max(first.x, 0); x <= std::min(last.x, width() - 1); x++)
+            {
+                mPassablePillars[size_t(x) + size_t(y) * size_t(width())] = mLevel.get(Vec2<int32_t>(x, y)).passable();
+            }
+        }
     }
 
     bool GameLevel::activateDoor(const Vec2<int32_t>& tile)
     {
         if (getActorAt(tile))
             return false;
-        return mLevel.activateDoor(tile);
+        if (!mLevel.activateDoor(tile))
+            return false;
+        // A door is one cell of the map, 2 x 2 tiles; only a tile inside the
+        // map opens one, so the cell's corner is the tile with its low bits
+        // cleared.
+        Vec2<int32_t> corner(tile.x & ~1, tile.y & ~1);
+        refreshPassablePillars(corner, corner + Vec2<int32_t>(1, 1));
+        return true;
     }
 
     void GameLevel::update(bool noclip)

@@ -121,6 +121,9 @@ namespace KzWorld
         /// The tile map's entry for a tile; null when no actor is registered there.
         Actor* actorEntry(const Vec2<int32_t>& tile) const;
         void setActorEntry(const Vec2<int32_t>& tile, Actor* actor);
+        /// Reads the pillars' passability from the map again, for the tiles in
+        /// [first, last] that lie inside the level.
+        void refreshPassablePillars(const Vec2<int32_t>& first, const Vec2<int32_t>& last);
 
         World* mWorld;
         Level::Level mLevel;
@@ -131,6 +134,11 @@ namespace KzWorld
         // town NPC placed beyond the map passes everywhere).
         std::vector<Actor*> mActorGrid;
         std::map<Vec2<int32_t>, Actor*> mActorsOutside;
+        // Whether each tile's pillar is passable, as the map says, one byte per
+        // tile in the layout of mActorGrid: path searches ask for every tile
+        // they look at, and the map's own answer goes through its tile tables.
+        // The map changes only in activateDoor, which refreshes it.
+        std::vector<uint8_t> mPassablePillars;
         std::unique_ptr<ItemMap> mItemMap;
     };
 }

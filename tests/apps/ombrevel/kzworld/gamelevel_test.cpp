@@ -189,6 +189,54 @@ namespace
         EXPECT_FALSE(level.activateDoor({1, 1}));
     }
 
+    TEST_F(GameLevelTest, aDoorOpenedOrShutChangesThePassabilityOfItsFourTilesOnly)
+    {
+        // The middle cell of the top row is a door that swaps two layouts
+        // (grid map tiles 6 and 9: blocking quarters 1 and 2, or 0 and 3);
+        // every other cell is open floor.
+        Level::Dun dun(3, 2);
+        for (int32_t y = 0; y < 2; y++)
+            for (int32_t x = 0; x < 3; x++)
+                dun.get(x, y) = 1;
+        dun.get(1, 0) = 6 + 1;
+        Level::Level map(std::move(dun), Fixtures::GridLevels::tilPath, Fixtures::GridLevels::minPath,
+                         Fixtures::GridLevels::solPath, "levels/grid/grid.cel", "", {}, {0, 0}, {0, 0},
+                         {{6 + 1, 9 + 1}, {9 + 1, 6 + 1}}, -1, 1);
+        world->insertLevel(1, std::make_unique<GameLevel>(*world, std::move(map), 1));
+        GameLevel& level = *world->getLevel(1);
+
+        auto drawn = [](const GameLevel& shown)
+        {
+            std::vector<std::string> rows;
+            for (int32_t y = 0; y < shown.height(); y++)
+            {
+                rows.emplace_back();
+                for (int32_t x = 0; x < shown.width(); x++)
+                {
+                    bool passable = shown.isPassable({x, y}, nullptr);
+                    EXPECT_EQ(passable, shown.getTile({x, y}).passable()) << x << ", " << y;
+                    rows.back() += passable ? '.' : '#';
+                }
+            }
+            return rows;
+        };
+        const std::vector<std::string> shut = {"...#..", "..#...", "......", "......"};
+        const std::vector<std::string> open = {"..#...", "...#..", "......", "......"};
+
+        EXPECT_EQ(drawn(level), shut);
+        EXPECT_TRUE(level.activateDoor({3, 1})) << "any tile of the door";
+        EXPECT_EQ(drawn(level), open);
+        EXPECT_FALSE(level.activateDoor({0, 0})) << "not a door";
+        EXPECT_EQ(drawn(level), open);
+
+        TestDoubles::ScriptedRng* otherRng = nullptr;
+        std::unique_ptr<KzWorld::World> otherWorld = makeWorld(otherRng);
+        EXPECT_EQ(drawn(loadLevel(*otherWorld, saveLevel(level))), open) << "the door is loaded as it was left";
+
+        EXPECT_TRUE(level.activateDoor({2, 0}));
+        EXPECT_EQ(drawn(level), shut);
+    }
+
     class Drops : public ActorWorldTest
     {
     protected:
