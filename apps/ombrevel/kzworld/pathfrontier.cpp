@@ -8,6 +8,63 @@
 
 namespace KzWorld
 {
+    namespace
+    {
+        // Min-heaps of tile keys. Which of two children is smaller is a coin
+        // toss to the processor, so the hole left at the top sinks to a leaf
+        // along the smaller children chosen without a branch, and the last key
+        // rises into it from there (it rarely rises far).
+        void pushKey(std::vector<uint64_t>& heap, uint64_t key)
+        {
+            size_t hole = heap.size();
+            heap.push_back(key);
+            while (hole > 0)
+            {
+                size_t parent = (hole - 1) / 2;
+                if (!(key < heap[parent]))
+                    break;
+                heap[hole] = heap[parent];
+                hole = parent;
+            }
+            heap[hole] = key;
+        }
+
+        uint64_t popKey(std::vector<uint64_t>& heap)
+        {
+            uint64_t top = heap.front();
+            uint64_t last = heap.back();
+            heap.pop_back();
+            const size_t size = heap.size();
+            if (size == 0)
+                return top;
+            uint64_t* keys = heap.data();
+            size_t hole = 0;
+            size_t child = 1;
+            while (child + 1 < size)
+            {
+                child += size_t(keys[child + 1] < keys[child]);
+                keys[hole] = keys[child];
+                hole = child;
+                child = 2 * hole + 1;
+            }
+            if (child < size)
+            {
+                keys[hole] = keys[child];
+                hole = child;
+            }
+            while (hole > 0)
+            {
+                size_t parent = (hole - 1) / 2;
+                if (!(last < keys[parent]))
+                    break;
+                keys[hole] = keys[parent];
+                hole = parent;
+            }
+            keys[hole] = last;
+            return top;
+        }
+    }
+
     static_assert(std::has_single_bit(PathFrontier::window) && PathFrontier::window <= 32,
                   "a bucket's bit in the occupancy mask is its priority modulo the window");
 
@@ -33,9 +90,7 @@ namespace KzWorld
                 mLowest = lowest;
                 mHighest = highest;
                 auto bucket = uint32_t(priority % window);
-                std::vector<uint64_t>& heap = mBuckets[bucket];
-                heap.push_back(tileKey(tile));
-                std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+                pushKey(mBuckets[bucket], tileKey(tile));
                 mOccupied |= 1u << bucket;
                 mSize++;
                 return;
@@ -67,9 +122,7 @@ namespace KzWorld
         auto bucket = (first + ahead) % window;
 
         std::vector<uint64_t>& heap = mBuckets[bucket];
-        std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
-        uint64_t key = heap.back();
-        heap.pop_back();
+        uint64_t key = popKey(heap);
         if (heap.empty())
             mOccupied &= ~(1u << bucket);
         return tileOf(key);
