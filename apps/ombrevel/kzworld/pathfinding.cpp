@@ -63,22 +63,19 @@ namespace KzWorld
             }
         }
 
-        // Sizes the shared grid to the level and gives every cell -1, touching
-        // only what the last search set when the size is unchanged.
+        // Sizes the shared grid to the level and gives every cell -1. Only the
+        // cells the last search set hold anything else, whatever the sizes of
+        // the two levels, so only those are touched; a grid grows only past
+        // its largest size so far.
         void resetCostSoFar(int32_t width, int32_t height)
         {
             PathCostGrid& grid = gStorage.costSoFar;
-            size_t cells = size_t(width) * size_t(height);
-            if (grid.costs.size() == cells)
-            {
-                for (uint32_t index : gStorage.costed)
-                    grid.costs[index] = -1;
-            }
-            else
-            {
-                grid.costs.assign(cells, -1);
-            }
+            for (uint32_t index : gStorage.costed)
+                grid.costs[index] = -1;
             gStorage.costed.clear();
+            size_t cells = size_t(width) * size_t(height);
+            release_assert(cells <= std::numeric_limits<uint32_t>::max());
+            grid.costs.resize(cells, -1);
             grid.width = width;
             grid.height = height;
         }
@@ -86,17 +83,13 @@ namespace KzWorld
 
     void CameFromMap::reset(int32_t width, int32_t height)
     {
-        size_t cells = size_t(width) * size_t(height);
-        if (mSteps.size() == cells)
-        {
-            for (uint32_t index : mEntries)
-                mSteps[index] = none;
-        }
-        else
-        {
-            mSteps.assign(cells, none);
-        }
+        // As with the cost grid: only the last search's entries are undone.
+        for (uint32_t index : mEntries)
+            mSteps[index] = none;
         mEntries.clear();
+        size_t cells = size_t(width) * size_t(height);
+        release_assert(cells <= std::numeric_limits<uint32_t>::max());
+        mSteps.resize(cells, none);
         mWidth = width;
         mHeight = height;
     }

@@ -38,7 +38,7 @@ namespace KzWorld
         }
 
         /// Drops the entries of the last search and fits the map to a level of
-        /// this size; only a new size allocates.
+        /// this size; allocates only for a level larger than any before.
         void reset(int32_t width, int32_t height);
 
         /// `tile` lies on the level and `from` is the tile itself or one of its
@@ -90,8 +90,9 @@ namespace KzWorld
 
     /// The cost of the best route found so far to each tile of the last
     /// searched level, -1 where none was found; element (x, y) at x + y x width.
-    /// Kept between searches so that a search allocates no grid of its own;
-    /// readable for diagnostics.
+    /// Kept between searches so that a search allocates no grid of its own
+    /// (its storage grows only for a level larger than any before); readable
+    /// for diagnostics.
     struct PathCostGrid
     {
         std::vector<int32_t> costs;
