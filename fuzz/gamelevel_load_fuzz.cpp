@@ -14,7 +14,6 @@
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
-#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
@@ -22,6 +21,7 @@
 #include <components/io/kzio.h>
 #include <components/random/rngmersennetwister.h>
 #include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
@@ -37,26 +37,8 @@
 
 namespace
 {
-    class Engine : public ::Engine::EngineMain
-    {
-    public:
-        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
-        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
-        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
-        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
-        KzGui::GuiManager* guiManager() override { return nullptr; }
-
-    private:
-        const DiabloExe::DiabloExe& mExe;
-    };
-
-    class Sounds : public ::Engine::ThreadManager
-    {
-    public:
-        void playMusic(const std::string&) override {}
-        void playSound(const std::string&) override {}
-    };
-
+    // Not the suites' FakeRendererServices: that one gives one frame unless told
+    // otherwise, and the fuzzer wants lengths that vary with the request.
     /// Every request gets a group of 1 to 8 frames, by the request's length.
     class Sprites : public KzRender::RendererServices
     {
@@ -84,14 +66,15 @@ namespace
     struct Setup
     {
         Setup()
-            : exe(Fixtures::loadTables(Fixtures::syntheticExe())), engine(*exe),
+            : exe(Fixtures::loadTables(Fixtures::syntheticExe())),
               renderer(std::make_unique<KzRender::Renderer>(sprites))
         {
+            engine.tables = exe.get();
         }
 
         std::unique_ptr<DiabloExe::DiabloExe> exe;
-        Engine engine;
-        Sounds sounds;
+        TestDoubles::FakeEngine engine;
+        TestDoubles::FakeThreadManager sounds;
         Sprites sprites;
         std::unique_ptr<KzRender::Renderer> renderer;
     };
@@ -156,6 +139,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
+    // The sound double records every request; only this run's are kept.
+    setup->sounds.music.clear();
+    setup->sounds.sounds.clear();
     std::unique_ptr<KzWorld::World> world = makeWorld();
     try
     {

@@ -7,13 +7,12 @@
 #include <apps/ombrevel/kzrender/renderer.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
-#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
-#include <apps/ombrevel/kzworld/guiservices.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/diabloexe/diabloexe.h>
 #include <components/serial/loader.h>
 #include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
@@ -26,19 +25,8 @@
 
 namespace
 {
-    class Engine : public ::Engine::EngineMain
-    {
-    public:
-        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
-        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
-        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
-        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
-        KzGui::GuiManager* guiManager() override { return nullptr; }
-
-    private:
-        const DiabloExe::DiabloExe& mExe;
-    };
-
+    // Not the suites' FakeRendererServices: that one gives one frame unless told
+    // otherwise, and the fuzzer wants lengths that vary with the request.
     /// A sprite registry without files: every request gets a group of 1 to
     /// 12 frames, fixed by its text.
     class Sprites : public KzRender::RendererServices
@@ -70,8 +58,10 @@ namespace
 
     struct Setup
     {
+        Setup() { engine.tables = tables.get(); }
+
         std::unique_ptr<DiabloExe::DiabloExe> tables = Fixtures::loadTables(Fixtures::syntheticExe());
-        Engine engine{*tables};
+        TestDoubles::FakeEngine engine;
         Sprites sprites;
         KzRender::Renderer renderer{sprites};
         // Saved levels name the grid levels' files.

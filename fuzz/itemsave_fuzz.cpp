@@ -12,7 +12,6 @@
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/basicinventory.h>
 #include <apps/ombrevel/kzworld/characterinventory.h>
-#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/equiptarget.h>
 #include <apps/ombrevel/kzworld/item.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
@@ -20,6 +19,7 @@
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/itemtables.h>
 
 #include <cstddef>
@@ -31,19 +31,8 @@
 
 namespace
 {
-    class Engine : public ::Engine::EngineMain
-    {
-    public:
-        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
-        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
-        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
-        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
-        KzGui::GuiManager* guiManager() override { return nullptr; }
-
-    private:
-        const DiabloExe::DiabloExe& mExe;
-    };
-
+    // Not the suites' FakeRendererServices: here a request may also get a
+    // group of no frames at all, which saved animation players must survive.
     class Sprites : public KzRender::RendererServices
     {
     public:
@@ -80,13 +69,13 @@ namespace
             potion.isUsable = 1;
             builder.add(potion);
             exe = builder.load();
-            engine = std::make_unique<Engine>(*exe);
+            engine.tables = exe.get();
             renderer = std::make_unique<KzRender::Renderer>(sprites);
             factory = std::make_unique<KzWorld::ItemFactory>(*exe, Random::DummyRng::instance);
         }
 
         std::unique_ptr<DiabloExe::DiabloExe> exe;
-        std::unique_ptr<Engine> engine;
+        TestDoubles::FakeEngine engine;
         Sprites sprites;
         std::unique_ptr<KzRender::Renderer> renderer;
         std::unique_ptr<KzWorld::ItemFactory> factory;

@@ -10,9 +10,7 @@
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <apps/ombrevel/kzrender/renderer.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
-#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
-#include <apps/ombrevel/kzworld/guiservices.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/monster.h>
 #include <apps/ombrevel/kzworld/player.h>
@@ -22,6 +20,7 @@
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
@@ -35,28 +34,8 @@
 
 namespace
 {
-    class Engine : public ::Engine::EngineMain
-    {
-    public:
-        explicit Engine(const DiabloExe::DiabloExe& exe) : mExe(exe) {}
-        const DiabloExe::DiabloExe* exe() const override { return &mExe; }
-        ::Engine::MultiplayerInterface* multiplayer() override { return nullptr; }
-        KzWorld::PlayerFactory* playerFactory() override { return nullptr; }
-        KzGui::GuiManager* guiManager() override { return &mGui; }
-
-    private:
-        class Gui : public KzGui::GuiManager, public KzGui::DialogManager
-        {
-        public:
-            void closeAllPanels() override {}
-            KzGui::DialogManager& dialogManager() override { return *this; }
-            void talk(KzWorld::Actor*) override {}
-        };
-
-        const DiabloExe::DiabloExe& mExe;
-        Gui mGui;
-    };
-
+    // Not the suites' FakeRendererServices: that one gives one frame unless told
+    // otherwise, and the fuzzer wants lengths that vary with the request.
     /// A sprite registry without files: every request gets a group of 1 to
     /// 12 frames, fixed by its text.
     class Sprites : public KzRender::RendererServices
@@ -88,8 +67,15 @@ namespace
 
     struct Setup
     {
+        Setup()
+        {
+            engine.tables = tables.get();
+            engine.gui = &gui;
+        }
+
         std::unique_ptr<DiabloExe::DiabloExe> tables = Fixtures::loadTables(Fixtures::syntheticExe());
-        Engine engine{*tables};
+        TestDoubles::FakeEngine engine;
+        TestDoubles::FakeGuiManager gui;
         Sprites sprites;
         KzRender::Renderer renderer{sprites};
         Fixtures::GridLevels levels;
@@ -126,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static_assert(std::is_trivially_copyable_v<KzWorld::PlayerInput::Data>);
     Setup& fixed = setup();
+    // The interface double records every call; only this run's are kept.
+    fixed.gui.closeAllPanelsCalls = 0;
+    fixed.gui.talkedTo.clear();
 
     KzWorld::World world(*fixed.tables, 1);
     addLevel(world, 0);
