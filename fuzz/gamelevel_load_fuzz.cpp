@@ -21,6 +21,7 @@
 #include <components/io/kzio.h>
 #include <components/random/rngmersennetwister.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
@@ -37,32 +38,6 @@
 
 namespace
 {
-    // Not the suites' FakeRendererServices: that one gives one frame unless told
-    // otherwise, and the fuzzer wants lengths that vary with the request.
-    /// Every request gets a group of 1 to 8 frames, by the request's length.
-    class Sprites : public KzRender::RendererServices
-    {
-    public:
-        KzRender::KzSpriteGroup* loadImage(const std::string& request) override
-        {
-            auto& group = mGroups[request];
-            if (!group)
-            {
-                group = std::make_unique<KzRender::KzSpriteGroup>();
-                group->animLength = static_cast<int32_t>(1 + request.size() % 8);
-                group->spriteCacheIndex = static_cast<uint32_t>(mGroups.size());
-                mPaths[group->spriteCacheIndex] = request;
-            }
-            return group.get();
-        }
-        std::string getPathForIndex(uint32_t index) override { return mPaths[index]; }
-        KzRender::TileUnderPoint getTileByScreenPos(size_t, size_t, const KzWorld::Position&) override { return {}; }
-
-    private:
-        std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
-        std::map<uint32_t, std::string> mPaths;
-    };
-
     struct Setup
     {
         Setup()
@@ -75,7 +50,7 @@ namespace
         std::unique_ptr<DiabloExe::DiabloExe> exe;
         TestDoubles::FakeEngine engine;
         TestDoubles::FakeThreadManager sounds;
-        Sprites sprites;
+        Fuzz::Sprites sprites{1, 8};
         std::unique_ptr<KzRender::Renderer> renderer;
     };
 

@@ -19,6 +19,7 @@
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/itemtables.h>
 
@@ -31,31 +32,6 @@
 
 namespace
 {
-    // Not the suites' FakeRendererServices: here a request may also get a
-    // group of no frames at all, which saved animation players must survive.
-    class Sprites : public KzRender::RendererServices
-    {
-    public:
-        KzRender::KzSpriteGroup* loadImage(const std::string& request) override
-        {
-            auto& group = mGroups[request];
-            if (!group)
-            {
-                group = std::make_unique<KzRender::KzSpriteGroup>();
-                group->animLength = static_cast<int32_t>(request.size() % 5);
-                group->spriteCacheIndex = static_cast<uint32_t>(mGroups.size());
-                mPaths[group->spriteCacheIndex] = request;
-            }
-            return group.get();
-        }
-        std::string getPathForIndex(uint32_t index) override { return mPaths[index]; }
-        KzRender::TileUnderPoint getTileByScreenPos(size_t, size_t, const KzWorld::Position&) override { return {}; }
-
-    private:
-        std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
-        std::map<uint32_t, std::string> mPaths;
-    };
-
     struct Setup
     {
         Setup()
@@ -76,7 +52,7 @@ namespace
 
         std::unique_ptr<DiabloExe::DiabloExe> exe;
         TestDoubles::FakeEngine engine;
-        Sprites sprites;
+        Fuzz::Sprites sprites{0, 5};
         std::unique_ptr<KzRender::Renderer> renderer;
         std::unique_ptr<KzWorld::ItemFactory> factory;
     };

@@ -20,6 +20,7 @@
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
@@ -34,37 +35,6 @@
 
 namespace
 {
-    // Not the suites' FakeRendererServices: that one gives one frame unless told
-    // otherwise, and the fuzzer wants lengths that vary with the request.
-    /// A sprite registry without files: every request gets a group of 1 to
-    /// 12 frames, fixed by its text.
-    class Sprites : public KzRender::RendererServices
-    {
-    public:
-        KzRender::KzSpriteGroup* loadImage(const std::string& request) override
-        {
-            auto& group = mGroups[request];
-            if (!group)
-            {
-                group = std::make_unique<KzRender::KzSpriteGroup>();
-                group->animLength = static_cast<int32_t>(1 + request.size() % 12);
-                group->spriteCacheIndex = static_cast<uint32_t>(mGroups.size());
-                mPaths[group->spriteCacheIndex] = request;
-            }
-            return group.get();
-        }
-        std::string getPathForIndex(uint32_t index) override
-        {
-            auto it = mPaths.find(index);
-            return it == mPaths.end() ? std::string() : it->second;
-        }
-        KzRender::TileUnderPoint getTileByScreenPos(size_t, size_t, const KzWorld::Position&) override { return {}; }
-
-    private:
-        std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
-        std::map<uint32_t, std::string> mPaths;
-    };
-
     struct Setup
     {
         Setup()
@@ -76,7 +46,7 @@ namespace
         std::unique_ptr<DiabloExe::DiabloExe> tables = Fixtures::loadTables(Fixtures::syntheticExe());
         TestDoubles::FakeEngine engine;
         TestDoubles::FakeGuiManager gui;
-        Sprites sprites;
+        Fuzz::Sprites sprites{1, 12};
         KzRender::Renderer renderer{sprites};
         Fixtures::GridLevels levels;
         KzWorld::ItemFactory kitItems{*tables, Random::DummyRng::instance};
