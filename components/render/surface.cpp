@@ -69,10 +69,9 @@ namespace Render
         };
         Span clip(int64_t origin, int64_t length, int64_t limit)
         {
-            int64_t begin = std::max<int64_t>(0, -origin);
-            int64_t end = std::min<int64_t>(length, limit - origin);
-            if (end < begin)
-                end = begin;
+            length = std::max<int64_t>(length, 0);
+            int64_t begin = std::clamp<int64_t>(-origin, 0, length);
+            int64_t end = std::clamp<int64_t>(limit - origin, begin, length);
             return Span{int32_t(begin), int32_t(end)};
         }
 
