@@ -1,0 +1,34 @@
+#pragma once
+
+// The GL side of the render suites: a window for each test and the few GL
+// reads that only tests need (looked up here, not in the product's list).
+
+#include <components/render/render.h>
+
+#include <tests/components/render/rendertesting.h>
+
+#include <gtest/gtest.h>
+
+namespace GlTesting
+{
+    /// The texels of a sprite's texture, rows in upload order (top first).
+    RenderTesting::Picture readTexture(void* const& sprite);
+    /// A block of the window's back buffer, rows top first.
+    RenderTesting::Picture readWindow(int32_t x, int32_t y, int32_t width, int32_t height);
+    /// The current value of a float uniform of the sprite program.
+    float spriteUniform(const char* name);
+    /// Whether a texture name still names a texture.
+    bool isTexture(uint32_t texture);
+
+    /// A 64 x 48 window whose sprite program is built (one frame presented),
+    /// closed after the test.
+    class GlTest : public testing::Test
+    {
+    protected:
+        static constexpr int32_t width = 64;
+        static constexpr int32_t height = 48;
+
+        void SetUp() override;
+        void TearDown() override;
+    };
+}
