@@ -9,7 +9,7 @@
 #include <GL/glcorearb.h>
 
 // One entry per function: its pointer type and its name.
-#define OMBREVEL_GL_FUNCTIONS(X)                                                                                      \
+#define OMBREVEL_GL_FUNCTIONS(X)                                                                                       \
     X(PFNGLENABLEPROC, glEnable)                                                                                       \
     X(PFNGLDISABLEPROC, glDisable)                                                                                     \
     X(PFNGLCLEARPROC, glClear)                                                                                         \

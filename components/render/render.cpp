@@ -335,7 +335,8 @@ namespace Render
 
     CursorPtr createCursor(const Cel::CelFrame& frame, int32_t hotX, int32_t hotY)
     {
-        SurfacePtr surface = createTransparentSurface(size_t(std::max(frame.width, 0)), size_t(std::max(frame.height, 0)));
+        SurfacePtr surface =
+            createTransparentSurface(size_t(std::max(frame.width, 0)), size_t(std::max(frame.height, 0)));
         if (!surface)
             return nullptr;
         drawFrame(*surface, 0, 0, frame);

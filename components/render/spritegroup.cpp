@@ -137,8 +137,8 @@ namespace Render
     uint32_t getGLTexFromSurface(SDL_Surface& surface)
     {
         const SDL_PixelFormat& format = *surface.format;
-        if (format.BitsPerPixel == 32 && format.Rmask == 0xFF && format.Gmask == 0xFF00 &&
-            format.Bmask == 0xFF0000 && format.Amask == 0xFF000000u && surface.pitch == 4 * surface.w)
+        if (format.BitsPerPixel == 32 && format.Rmask == 0xFF && format.Gmask == 0xFF00 && format.Bmask == 0xFF0000 &&
+            format.Amask == 0xFF000000u && surface.pitch == 4 * surface.w)
             return uploadRgba(surface.pixels, surface.w, surface.h);
 
         SurfacePtr converted(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_ABGR8888, 0));
@@ -230,8 +230,7 @@ namespace Render
         if (min.size() < 2)
             return failed(minPath, "fewer than two pillars");
         FrameCollector collector;
-        bool composed =
-            composePillars(cel, min, top, [&collector](SDL_Surface& pillar) { collector(pillar); });
+        bool composed = composePillars(cel, min, top, [&collector](SDL_Surface& pillar) { collector(pillar); });
         return collector.finish(celPath, composed);
     }
 }

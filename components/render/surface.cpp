@@ -119,8 +119,7 @@ namespace Render
 
     void drawFrame(SDL_Surface& surface, int32_t x, int32_t y, const Cel::CelFrame& frame)
     {
-        if (frame.width <= 0 || frame.height <= 0 ||
-            frame.pixels.size() != size_t(frame.width) * size_t(frame.height))
+        if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height))
             return;
         const Span columns = clip(x, frame.width, surface.w);
         const Span rows = clip(y, frame.height, surface.h);
@@ -267,8 +266,7 @@ namespace Render
         int64_t ty = 0;
         while (true)
         {
-            copyPixels(source, int32_t(sx), int32_t(sy), int32_t(tw), int32_t(th), *target, int32_t(tx),
-                       int32_t(ty));
+            copyPixels(source, int32_t(sx), int32_t(sy), int32_t(tw), int32_t(th), *target, int32_t(tx), int32_t(ty));
             sx += tw;
             if (sx >= source.w)
             {

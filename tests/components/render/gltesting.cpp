@@ -25,7 +25,7 @@ namespace GlTesting
         RenderTesting::Picture picture{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
         lookUp<PFNGLPIXELSTOREIPROC>("glPixelStorei")(GL_PACK_ALIGNMENT, 4);
         lookUp<PFNGLGETTEXIMAGEPROC>("glGetTexImage")(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                       picture.pixels.data());
+                                                      picture.pixels.data());
         return picture;
     }
 
@@ -36,7 +36,7 @@ namespace GlTesting
         SDL_GetWindowSize(Render::screen.get(), nullptr, &windowHeight);
         std::vector<uint32_t> bottomUp(size_t(width) * size_t(height));
         lookUp<PFNGLREADPIXELSPROC>("glReadPixels")(x, windowHeight - y - height, width, height, GL_RGBA,
-                                                     GL_UNSIGNED_BYTE, bottomUp.data());
+                                                    GL_UNSIGNED_BYTE, bottomUp.data());
         RenderTesting::Picture picture{width, height, {}};
         for (int32_t row = height - 1; row >= 0; row--)
             picture.pixels.insert(picture.pixels.end(), bottomUp.begin() + ptrdiff_t(row) * width,

@@ -20,8 +20,11 @@ namespace
             const char* path;
             const char* extension;
         } cases[] = {
-            {"a/b.PNG", "PNG"}, {"ui_art/title.pcx", "pcx"}, {"a.b/c", "b/c"}, {"name.", ""}, {"x", ""},
-            {"", ""},           {"abc", "bc"},               {".cel", "cel"}, {"..", ""},   {"a.tar.gz", "gz"},
+            {"a/b.PNG", "PNG"}, {"ui_art/title.pcx", "pcx"},
+            {"a.b/c", "b/c"},   {"name.", ""},
+            {"x", ""},          {"", ""},
+            {"abc", "bc"},      {".cel", "cel"},
+            {"..", ""},         {"a.tar.gz", "gz"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Render::getImageExtension(c.path), c.extension) << '"' << c.path << '"';
@@ -34,8 +37,16 @@ namespace
             const char* path;
             bool sprite;
         } cases[] = {
-            {"monsters/zombie.CEL", true}, {"a.cl2", true},  {"a.Cl2", true},  {".cel", true},   {"a.cl2x", false},
-            {"a.ce", false},               {"cel", false},   {"a.pcx", false}, {"a.celx", false}, {"", false},
+            {"monsters/zombie.CEL", true},
+            {"a.cl2", true},
+            {"a.Cl2", true},
+            {".cel", true},
+            {"a.cl2x", false},
+            {"a.ce", false},
+            {"cel", false},
+            {"a.pcx", false},
+            {"a.celx", false},
+            {"", false},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Render::isCelSprite(c.path), c.sprite) << '"' << c.path << '"';
@@ -71,7 +82,8 @@ namespace
 
     TEST_F(ImageLoadingTest, anImageThatCannotBeReadOrDecodedGivesNoSurface)
     {
-        RenderTesting::Archive archive(std::map<std::string, std::string>{{"ui_art/broken.pcx", "not a picture at all"}});
+        RenderTesting::Archive archive(
+            std::map<std::string, std::string>{{"ui_art/broken.pcx", "not a picture at all"}});
         std::string empty = mDir.write("empty.png", "");
         for (const std::string& path : {std::string("ui_art/broken.pcx"), std::string("ui_art/missing.pcx"), empty})
         {
@@ -94,7 +106,8 @@ namespace
 
         Render::SurfacePtr keyed = Render::loadNonCelImageTrans(path, "png", true, 0, 255, 0);
         ASSERT_TRUE(keyed);
-        EXPECT_EQ(pictureOf(*keyed), (Picture{4, 1, {0, rgba(0, 255, 1, 255), rgba(10, 20, 30, 0), rgba(1, 2, 3, 255)}}));
+        EXPECT_EQ(pictureOf(*keyed),
+                  (Picture{4, 1, {0, rgba(0, 255, 1, 255), rgba(10, 20, 30, 0), rgba(1, 2, 3, 255)}}));
     }
 
     TEST_F(ImageLoadingTest, imageInfoGivesTheSizesOfTheFirstAnimationsFrames)

@@ -143,8 +143,8 @@ namespace RenderTesting
         for (int32_t y = 0; y < surface.h; y++)
             for (int32_t x = 0; x < surface.w; x++)
             {
-                const uint8_t* pixel = static_cast<const uint8_t*>(surface.pixels) + ptrdiff_t(y) * surface.pitch +
-                                       ptrdiff_t(x) * bytes;
+                const uint8_t* pixel =
+                    static_cast<const uint8_t*>(surface.pixels) + ptrdiff_t(y) * surface.pitch + ptrdiff_t(x) * bytes;
                 uint32_t value = 0;
                 for (int i = 0; i < bytes; i++)
                     value |= uint32_t(pixel[i]) << (8 * i);

@@ -89,8 +89,9 @@ namespace
     {
         for (const std::string& path : {std::string(RenderTesting::smallCel), std::string("DATA/SMALL.CEL")})
         {
-            Render::SpriteGroup& group = path == RenderTesting::smallCel ? keep(Render::loadSprite(path, true, 0, 0, 0))
-                                                                         : keep(std::make_unique<Render::SpriteGroup>(path));
+            Render::SpriteGroup& group = path == RenderTesting::smallCel
+                                             ? keep(Render::loadSprite(path, true, 0, 0, 0))
+                                             : keep(std::make_unique<Render::SpriteGroup>(path));
             ASSERT_EQ(group.size(), 2u) << path;
             EXPECT_EQ(group.animLength(), 2u);
             EXPECT_EQ(group.getWidth(), 3);
@@ -127,10 +128,9 @@ namespace
 
     TEST_F(SpriteLoadingTest, aPalettedSurfaceIsUploadedThroughACopyThatLeavesItIntact)
     {
-        std::string path = mDir.write("small.pcx", Fixtures::PcxBuilder(3, 2)
-                                                        .pixels({1, 2, 3, 4, 5, 6})
-                                                        .palette(RenderTesting::palette())
-                                                        .build());
+        std::string path =
+            mDir.write("small.pcx",
+                       Fixtures::PcxBuilder(3, 2).pixels({1, 2, 3, 4, 5, 6}).palette(RenderTesting::palette()).build());
         Render::SurfacePtr image = Render::loadNonCelImage(path, "pcx");
         ASSERT_TRUE(image);
         ASSERT_EQ(image->format->BitsPerPixel, 8);
@@ -157,7 +157,8 @@ namespace
 
     TEST_F(SpriteLoadingTest, bandsOfAnImageBecomeTheFramesOfOneAnimation)
     {
-        Render::SpriteGroup& bands = keep(Render::loadVanimSprite(png("bands.png", gradient(2, 40)), 13, false, 0, 0, 0));
+        Render::SpriteGroup& bands =
+            keep(Render::loadVanimSprite(png("bands.png", gradient(2, 40)), 13, false, 0, 0, 0));
         ASSERT_EQ(bands.size(), 4u);
         EXPECT_EQ(bands.animLength(), 4u);
         Picture last = readTexture(bands[3]);
@@ -236,7 +237,8 @@ namespace
 
     TEST_F(SpriteLoadingTest, tilesetsHaveATopAndABottomTexturePerPillarButTheLast)
     {
-        Render::SpriteGroup& tops = keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/towndata/town.min", true));
+        Render::SpriteGroup& tops =
+            keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/towndata/town.min", true));
         Render::SpriteGroup& bottoms =
             keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/towndata/town.min", false));
         ASSERT_EQ(tops.size(), 2u);
@@ -249,10 +251,12 @@ namespace
                   (Rows{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {0, 0}}));
         EXPECT_EQ(blockRows(readTexture(bottoms[0])),
                   (Rows{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {15, 16}}));
-        EXPECT_EQ(blockRows(readTexture(tops[1])), (Rows{{3, 0}, {0, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
+        EXPECT_EQ(blockRows(readTexture(tops[1])),
+                  (Rows{{3, 0}, {0, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
 
         // A 10-entry pillar starts three rows down.
-        Render::SpriteGroup& dungeonTops = keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l1data/l1.min", true));
+        Render::SpriteGroup& dungeonTops =
+            keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l1data/l1.min", true));
         Render::SpriteGroup& dungeonBottoms =
             keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l1data/l1.min", false));
         ASSERT_EQ(dungeonTops.size(), 1u);
@@ -293,50 +297,49 @@ namespace
     INSTANTIATE_TEST_SUITE_P(
         Failures, LoadFailureTest,
         testing::Values(
-            LoadFailureCase{"missingImage", [](const std::string&) { return Render::loadSprite("ui_art/none.pcx", false, 0, 0, 0); },
+            LoadFailureCase{"missingImage",
+                            [](const std::string&) { return Render::loadSprite("ui_art/none.pcx", false, 0, 0, 0); },
                             "ui_art/none.pcx"},
             LoadFailureCase{"undecodableImage",
                             [](const std::string&) { return Render::loadNonCelSprite("levels/towndata/town.min"); },
                             "levels/towndata/town.min"},
-            LoadFailureCase{"missingCel", [](const std::string&) { return Render::loadSprite("data/none.cel", false, 0, 0, 0); },
+            LoadFailureCase{"missingCel",
+                            [](const std::string&) { return Render::loadSprite("data/none.cel", false, 0, 0, 0); },
                             "data/none.cel"},
             LoadFailureCase{"missingCelStrip",
                             [](const std::string&) { return Render::loadCelToSingleTexture("data/none.cel"); },
                             "data/none.cel"},
             LoadFailureCase{"missingTilesetCel",
-                            [](const std::string&) {
-                                return Render::loadTilesetSprite("data/none.cel", "levels/towndata/town.min", true);
-                            },
+                            [](const std::string&)
+                            { return Render::loadTilesetSprite("data/none.cel", "levels/towndata/town.min", true); },
                             "data/none.cel"},
             LoadFailureCase{"missingMin",
-                            [](const std::string&) {
-                                return Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/none.min", true);
-                            },
+                            [](const std::string&)
+                            { return Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/none.min", true); },
                             "levels/none.min"},
             LoadFailureCase{"singlePillarMin",
                             [](const std::string&) {
-                                return Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l2data/l2.min", false);
+                                return Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l2data/l2.min",
+                                                                 false);
                             },
                             "levels/l2data/l2.min"},
             LoadFailureCase{"bandHeightZero",
                             [](const std::string& image) { return Render::loadVanimSprite(image, 0, false, 0, 0, 0); },
                             "image"},
             LoadFailureCase{"tileWidthZero",
-                            [](const std::string& image) {
-                                return Render::loadResizedSprite(image, 4, 4, 0, 2, false, 0, 0, 0);
-                            },
+                            [](const std::string& image)
+                            { return Render::loadResizedSprite(image, 4, 4, 0, 2, false, 0, 0, 0); },
                             "image"},
             LoadFailureCase{"tileHeightZero",
-                            [](const std::string& image) {
-                                return Render::loadResizedSprite(image, 4, 4, 2, 0, false, 0, 0, 0);
-                            },
+                            [](const std::string& image)
+                            { return Render::loadResizedSprite(image, 4, 4, 2, 0, false, 0, 0, 0); },
                             "image"},
             LoadFailureCase{"canvasTooLarge",
-                            [](const std::string& image) {
-                                return Render::loadTiledTexture(image, size_t(1) << 40, 1, false, 0, 0, 0);
-                            },
+                            [](const std::string& image)
+                            { return Render::loadTiledTexture(image, size_t(1) << 40, 1, false, 0, 0, 0); },
                             "image"},
-            LoadFailureCase{"emptyPath", [](const std::string&) { return Render::loadSprite("", false, 0, 0, 0); }, ""}),
+            LoadFailureCase{"emptyPath", [](const std::string&) { return Render::loadSprite("", false, 0, 0, 0); },
+                            ""}),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(SpriteLoadingTest, destroyDeletesEveryFramesTextureAndKeepsTheHandles)

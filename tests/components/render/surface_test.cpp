@@ -80,7 +80,8 @@ namespace
                                              FrameBlitCase{"pastTheLeftAndTop", -1, -1, {"9499", "9999", "9999"}},
                                              FrameBlitCase{"pastTheLeft", -2, 0, {"9999", "4999", "9999"}},
                                              FrameBlitCase{"outside", 4, 0, {"9999", "9999", "9999"}},
-                                             FrameBlitCase{"farOutside", std::numeric_limits<int32_t>::min(),
+                                             FrameBlitCase{"farOutside",
+                                                           std::numeric_limits<int32_t>::min(),
                                                            std::numeric_limits<int32_t>::max(),
                                                            {"9999", "9999", "9999"}}),
                              [](const auto& info) { return std::string(info.param.name); });
@@ -93,7 +94,8 @@ namespace
             ASSERT_TRUE(surface) << SDL_GetError();
             Render::drawFrame(*surface, 0, 0, decodedFrame({"12.", "3.4"}));
             // SDL reads a format without alpha as opaque.
-            EXPECT_EQ(Render::getPixel(*surface, 1, 0), Cel::Colour(20, 40, 60, true)) << SDL_GetPixelFormatName(format);
+            EXPECT_EQ(Render::getPixel(*surface, 1, 0), Cel::Colour(20, 40, 60, true))
+                << SDL_GetPixelFormatName(format);
             EXPECT_EQ(Render::getPixel(*surface, 2, 1), Cel::Colour(40, 80, 120, true))
                 << SDL_GetPixelFormatName(format);
             EXPECT_EQ(Render::getPixel(*surface, 2, 0), Cel::Colour(0, 0, 0, surface->format->Amask == 0))
@@ -219,23 +221,26 @@ namespace
         // Four 2 x 1 tiles, 1 2 over 3 4.
         const Picture source = expected({"1122", "3344"});
         const ResizeCase& c = GetParam();
-        Render::SurfacePtr target = Render::composeResized(*surfaceOf(source), c.width, c.height, c.tileWidth,
-                                                           c.tileHeight);
+        Render::SurfacePtr target =
+            Render::composeResized(*surfaceOf(source), c.width, c.height, c.tileWidth, c.tileHeight);
         ASSERT_TRUE(target);
         EXPECT_EQ(pictureOf(*target), expected(c.target));
     }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Canvases, ResizeTest,
-        testing::Values(ResizeCase{"oneColumn", 2, 4, 2, 1, {"11", "22", "33", "44"}},
-                        ResizeCase{"wideRow", 8, 1, 2, 1, {"11223344"}},
-                        ResizeCase{"stopsAtTheCanvasEnd", 6, 1, 2, 1, {"112233"}},
-                        ResizeCase{"partTiles", 3, 3, 2, 1, {"112", "334", "..."}},
-                        ResizeCase{"sameShape", 4, 2, 2, 1, {"1122", "3344"}},
-                        ResizeCase{"tilesWiderThanBoth", 4, 3, 1000, 1, {"1122", "3344", "...."}},
-                        ResizeCase{"hugeTiles", 5, 2, std::numeric_limits<size_t>::max(),
-                                   std::numeric_limits<size_t>::max(), {"1122.", "3344."}}),
-        [](const auto& info) { return std::string(info.param.name); });
+    INSTANTIATE_TEST_SUITE_P(Canvases, ResizeTest,
+                             testing::Values(ResizeCase{"oneColumn", 2, 4, 2, 1, {"11", "22", "33", "44"}},
+                                             ResizeCase{"wideRow", 8, 1, 2, 1, {"11223344"}},
+                                             ResizeCase{"stopsAtTheCanvasEnd", 6, 1, 2, 1, {"112233"}},
+                                             ResizeCase{"partTiles", 3, 3, 2, 1, {"112", "334", "..."}},
+                                             ResizeCase{"sameShape", 4, 2, 2, 1, {"1122", "3344"}},
+                                             ResizeCase{"tilesWiderThanBoth", 4, 3, 1000, 1, {"1122", "3344", "...."}},
+                                             ResizeCase{"hugeTiles",
+                                                        5,
+                                                        2,
+                                                        std::numeric_limits<size_t>::max(),
+                                                        std::numeric_limits<size_t>::max(),
+                                                        {"1122.", "3344."}}),
+                             [](const auto& info) { return std::string(info.param.name); });
 
     TEST(CompositionTest, aTileSideOfZeroIsRefusedInsteadOfLoopingForever)
     {
@@ -337,20 +342,13 @@ namespace
     INSTANTIATE_TEST_SUITE_P(
         Pillars, PillarTest,
         testing::Values(
-            PillarCase{"sixteenTop",
-                       sixteen,
-                       true,
-                       {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {0, 0}}},
-            PillarCase{"sixteenBottom",
-                       sixteen,
-                       false,
-                       {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {15, 16}}},
+            PillarCase{
+                "sixteenTop", sixteen, true, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {0, 0}}},
+            PillarCase{
+                "sixteenBottom", sixteen, false, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {15, 16}}},
             PillarCase{"tenTop", ten, true, {{0, 0}, {0, 0}, {0, 0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {0, 0}}},
             PillarCase{"tenBottom", ten, false, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {9, 10}}},
-            PillarCase{"entryBits",
-                       marked,
-                       true,
-                       {{0, 0}, {0, 0}, {0, 0}, {3, 0}, {1, 0}, {0, 2}, {0, 0}, {0, 0}}}),
+            PillarCase{"entryBits", marked, true, {{0, 0}, {0, 0}, {0, 0}, {3, 0}, {1, 0}, {0, 2}, {0, 0}, {0, 0}}}),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(SpriteCompositionTest, pillarsDrawnAcrossTheSurfaceEdgesAreClipped)
@@ -380,8 +378,8 @@ namespace
                 builder.add({uint16_t(i + 1)});
             Level::Min min = Level::Min::parse(RenderTesting::bytes(builder.build()), 10);
             std::vector<int> firstBlocks;
-            EXPECT_TRUE(Render::composePillars(cel, min, true,
-                                               [&firstBlocks](SDL_Surface& s) { firstBlocks.push_back(blocks(s)[3][0]); }));
+            EXPECT_TRUE(Render::composePillars(
+                cel, min, true, [&firstBlocks](SDL_Surface& s) { firstBlocks.push_back(blocks(s)[3][0]); }));
             std::vector<int> want;
             for (size_t i = 0; i + 1 < pillars; i++)
                 want.push_back(int(i + 1));
@@ -400,7 +398,8 @@ namespace
         for (int32_t y = 0; y < 32; y++)
             for (int32_t x = 0; x < 65; x++)
             {
-                uint32_t want = x < 33 ? (y < 29 ? RenderTesting::paletteColour(1) : 0u) : RenderTesting::paletteColour(2);
+                uint32_t want =
+                    x < 33 ? (y < 29 ? RenderTesting::paletteColour(1) : 0u) : RenderTesting::paletteColour(2);
                 ASSERT_EQ(picture.at(x, y), want) << x << "," << y;
             }
     }

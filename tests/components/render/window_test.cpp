@@ -95,8 +95,10 @@ namespace
 
     TEST_F(SpriteDrawingTest, texelsLandOneToOneWithTheTopLeftTexelOnTheGivenPixel)
     {
-        const Picture sprite{3, 2, {rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255),
-                                    rgba(1, 2, 3, 255), rgba(9, 9, 9, 0), rgba(200, 100, 50, 255)}};
+        const Picture sprite{3,
+                             2,
+                             {rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255), rgba(1, 2, 3, 255),
+                              rgba(9, 9, 9, 0), rgba(200, 100, 50, 255)}};
         std::unique_ptr<Render::SpriteGroup> group = spriteOf(sprite);
         ASSERT_EQ(group->size(), 1u);
 
@@ -111,8 +113,10 @@ namespace
         Render::clear(10, 20, 30);
         Render::drawSprite((*group)[0], -1, 47, std::nullopt);
         Picture corner = readWindow(0, 46, 3, 2);
-        EXPECT_EQ(corner, (Picture{3, 2, {clearColour, clearColour, clearColour, rgba(0, 255, 0, 255),
-                                          rgba(0, 0, 255, 255), clearColour}}));
+        EXPECT_EQ(corner, (Picture{3,
+                                   2,
+                                   {clearColour, clearColour, clearColour, rgba(0, 255, 0, 255), rgba(0, 0, 255, 255),
+                                    clearColour}}));
         group->destroy();
     }
 
@@ -252,16 +256,17 @@ namespace
         Render::quit();
     }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Failures, ShaderFailureTest,
-        testing::Values(ShaderFailureCase{"missingVertexShader", "basic.vert", nullptr},
-                        ShaderFailureCase{"brokenVertexShader", "basic.vert", "#version 150 core\nvoid main() { x; }\n"},
-                        ShaderFailureCase{"brokenFragmentShader", "basic.frag", "#version 150 core\nnot glsl\n"},
-                        // Compiles alone, but a program needs a main.
-                        ShaderFailureCase{"unlinkableProgram", "basic.frag",
-                                          "#version 150 core\nout vec4 colour;\n"
-                                          "void paint() { colour = vec4(1.0); }\n"}),
-        [](const auto& info) { return std::string(info.param.name); });
+    INSTANTIATE_TEST_SUITE_P(Failures, ShaderFailureTest,
+                             testing::Values(ShaderFailureCase{"missingVertexShader", "basic.vert", nullptr},
+                                             ShaderFailureCase{"brokenVertexShader", "basic.vert",
+                                                               "#version 150 core\nvoid main() { x; }\n"},
+                                             ShaderFailureCase{"brokenFragmentShader", "basic.frag",
+                                                               "#version 150 core\nnot glsl\n"},
+                                             // Compiles alone, but a program needs a main.
+                                             ShaderFailureCase{"unlinkableProgram", "basic.frag",
+                                                               "#version 150 core\nout vec4 colour;\n"
+                                                               "void paint() { colour = vec4(1.0); }\n"}),
+                             [](const auto& info) { return std::string(info.param.name); });
 
     TEST(CursorTest, withoutCursorSupportNoCursorIsMadeAndTheDefaultIsAskedForHarmlessly)
     {
