@@ -4,13 +4,14 @@
 // rasterising waited for), with the heap allocations per call; and making
 // the tileset textures of a 1,000-pillar town MIN over a tile CEL of 128
 // tiles in every tile encoding, in milliseconds per load with the texture
-// bytes it makes.
+// bytes it makes, beside the same pillars composed on surfaces alone.
 
 #include <bench/allocationcounter.h>
 #include <components/misc/programlocation.h>
 #include <components/render/glfunctions.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
+#include <components/render/surface.h>
 #include <tests/fixtures/celencoder.h>
 #include <tests/fixtures/levelfiles.h>
 #include <tests/fixtures/palettebuilder.h>
@@ -215,6 +216,30 @@ namespace
         state.counters["MiB"] = double(textureBytes) / double(1 << 20);
     }
     BENCHMARK(BM_LoadTilesetSprite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    /// The same pillars composed on the surface alone, without textures: what
+    /// of the load above is decoding and blitting rather than uploading.
+    void BM_ComposeTilesetPillars(benchmark::State& state)
+    {
+        InWorkspace inWorkspace;
+        size_t composed = 0;
+        for (auto _ : state)
+        {
+            Cel::CelFile cel("levels/towndata/town.cel");
+            Level::Min min("levels/towndata/town.min");
+            composed = 0;
+            Render::composePillars(cel, min, true,
+                                   [&composed](SDL_Surface& pillar)
+                                   {
+                                       benchmark::DoNotOptimize(pillar.pixels);
+                                       composed++;
+                                   });
+        }
+        if (composed != pillars - 1)
+            std::abort();
+        state.counters["surfaces"] = double(composed);
+    }
+    BENCHMARK(BM_ComposeTilesetPillars)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 int main(int argc, char** argv)
