@@ -53,10 +53,14 @@ function(ombrevel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Ombrevel::fixtures GTest::gmock GTest::gtest_main)
   ombrevel_target_defaults(${name})
+  # Both variables must reach every test, but the properties pass through
+  # several list expansions on their way to set_tests_properties, each eating
+  # a level of escaping: this many backslashes leave one ENVIRONMENT value
+  # holding both. The audio tests fail without the second one.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+               ENVIRONMENT [[SDL_VIDEODRIVER=offscreen\\\\\\\;SDL_AUDIODRIVER=dummy]])
 endfunction()
 
 # ombrevel_fuzzer(<name> SOURCES ... [LIBS ...])
