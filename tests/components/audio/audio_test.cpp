@@ -4,6 +4,7 @@
 
 #include <tests/fixtures/mpqbuilder.h>
 #include <tests/fixtures/tempdir.h>
+#include <tests/fixtures/waituntil.h>
 #include <tests/fixtures/wavbuilder.h>
 
 #include <gtest/gtest.h>
@@ -12,30 +13,18 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <system_error>
+#include <vector>
 
 namespace
 {
-    using namespace std::chrono_literals;
     using testing::internal::CaptureStderr;
     using testing::internal::GetCapturedStderr;
-
-    template <typename Condition> bool waitUntil(Condition condition)
-    {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
 
     /// The mixer's output as 16-bit stereo samples at 44100 Hz, written to a
     /// file by SDL's disk driver in real time while the object lives.
@@ -55,14 +44,26 @@ namespace
         DiskOutput(const DiskOutput&) = delete;
         DiskOutput& operator=(const DiskOutput&) = delete;
 
+        /// Whether `milliseconds` of output were written within a few seconds.
+        bool waitFor(size_t milliseconds) const
+        {
+            return Fixtures::waitUntil(
+                [&]
+                {
+                    std::error_code error;
+                    uintmax_t size = std::filesystem::file_size(mPath, error);
+                    return !error && size >= milliseconds * 44100 / 1000 * 4;
+                });
+        }
+
         /// Left channel only; read once the mixer is closed.
         std::vector<int16_t> leftChannel() const
         {
             std::string bytes = Fixtures::readFile(mPath);
             std::vector<int16_t> samples;
             for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-                samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                       (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+                samples.push_back(
+                    static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
             return samples;
         }
 
@@ -91,8 +92,7 @@ namespace
         return changes;
     }
 
-    /// Every test starts with SDL shut down and a scratch directory; the
-    /// mixer itself is opened by each test.
+    /// A scratch directory; each test opens the mixer itself.
     class AudioTest : public testing::Test
     {
     protected:
@@ -131,7 +131,7 @@ namespace
             EXPECT_LT(channel, 4) << path;
             EXPECT_TRUE(Audio::channelPlaying(channel)) << path;
             // Played once: the channel falls silent at the end of the tone.
-            EXPECT_TRUE(waitUntil([&] { return !Audio::channelPlaying(channel); })) << path;
+            EXPECT_TRUE(Fixtures::waitUntil([&] { return !Audio::channelPlaying(channel); })) << path;
         }
         Audio::quit();
     }
@@ -256,7 +256,7 @@ namespace
             // heard as a constant tone.
             std::vector<std::string> scribbles(4, std::string(track.size(), '\x40'));
             Audio::playMusic(music);
-            std::this_thread::sleep_for(600ms);
+            EXPECT_TRUE(disk.waitFor(500));
             EXPECT_EQ(Mix_PlayingMusic(), 1);
             Audio::freeMusic(std::move(music));
             Audio::quit();
