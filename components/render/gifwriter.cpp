@@ -15,7 +15,6 @@ namespace Render
         constexpr int32_t endCode = 257;
         constexpr int32_t firstFreeCode = 258;
         constexpr int32_t codeLimit = 4096; // 12-bit codes
-        constexpr int32_t dictionarySlots = 5003;
 
         using Bytes = std::vector<uint8_t>;
 
@@ -74,7 +73,10 @@ namespace Render
         };
 
         /// The (prefix code, next index) -> code table, hashed so that
-        /// encoding stays linear in the pixel count.
+        /// encoding stays linear in the pixel count. At most 3838 pairs are
+        /// held between clears; 8192 slots and a multiplicative hash keep the
+        /// probe runs short (the classic (c << 4) ^ prefix over 5003 slots
+        /// crowds them into 4096 neighbouring slots and probes for long).
         class LzwDictionary
         {
         public:
@@ -83,32 +85,38 @@ namespace Render
             void clear() { mKeys.fill(freeSlot); }
 
             /// The slot holding (prefix, c), or the free slot where it belongs.
-            int32_t find(int32_t prefix, uint8_t c) const
+            uint32_t find(int32_t prefix, uint8_t c) const
             {
-                int32_t key = int32_t(c) * codeLimit + prefix;
-                int32_t slot = (int32_t(c) << 4) ^ prefix;
-                while (mKeys[size_t(slot)] != freeSlot && mKeys[size_t(slot)] != key)
-                    slot = slot + 1 == dictionarySlots ? 0 : slot + 1;
+                const int32_t key = keyOf(prefix, c);
+                uint32_t slot = (uint32_t(key) * 2654435761u) >> (32 - slotBits);
+                while (mKeys[slot] != freeSlot && mKeys[slot] != key)
+                    slot = (slot + 1) & (slots - 1);
                 return slot;
             }
-            bool holds(int32_t slot) const { return mKeys[size_t(slot)] != freeSlot; }
-            int32_t code(int32_t slot) const { return mCodes[size_t(slot)]; }
-            void add(int32_t slot, int32_t prefix, uint8_t c, int32_t code)
+            bool holds(uint32_t slot) const { return mKeys[slot] != freeSlot; }
+            int32_t code(uint32_t slot) const { return mCodes[slot]; }
+            void add(uint32_t slot, int32_t prefix, uint8_t c, int32_t code)
             {
-                mKeys[size_t(slot)] = int32_t(c) * codeLimit + prefix;
-                mCodes[size_t(slot)] = int16_t(code);
+                mKeys[slot] = keyOf(prefix, c);
+                mCodes[slot] = int16_t(code);
             }
 
         private:
             static constexpr int32_t freeSlot = -1;
-            std::array<int32_t, dictionarySlots> mKeys;
-            std::array<int16_t, dictionarySlots> mCodes{};
+            static constexpr uint32_t slotBits = 13;
+            static constexpr uint32_t slots = 1u << slotBits;
+            static_assert(slots >= 2 * (codeLimit - firstFreeCode), "keep the table at most half full");
+
+            static int32_t keyOf(int32_t prefix, uint8_t c) { return int32_t(c) * codeLimit + prefix; }
+
+            std::array<int32_t, slots> mKeys;
+            std::array<int16_t, slots> mCodes{};
         };
 
         void lzwEncode(const uint8_t* indices, int32_t count, Bytes& out)
         {
             release_assert(count >= 1);
-            // 20 KiB of table: on the heap, since exports may run on small stacks.
+            // 48 KiB of table: on the heap, since exports may run on small stacks.
             auto dictionary = std::make_unique<LzwDictionary>();
             CodeWriter writer(out);
 
@@ -121,7 +129,7 @@ namespace Render
             for (int32_t i = 1; i < count; i++)
             {
                 uint8_t c = indices[i];
-                int32_t slot = dictionary->find(prefix, c);
+                uint32_t slot = dictionary->find(prefix, c);
                 if (dictionary->holds(slot))
                 {
                     prefix = dictionary->code(slot);
@@ -158,6 +166,9 @@ namespace Render
         class ColourLookup
         {
         public:
+            /// Never a 24-bit colour.
+            static constexpr uint32_t noColour = 0xFFFFFFFFu;
+
             ColourLookup()
             {
                 mKeys.fill(empty);
@@ -185,8 +196,8 @@ namespace Render
             }
 
         private:
-            static constexpr uint32_t empty = 0xFFFFFFFFu; // never a 24-bit colour
-            static constexpr size_t slots = 1024;          // a quarter full at most
+            static constexpr uint32_t empty = noColour;
+            static constexpr size_t slots = 1024; // a quarter full at most
 
             size_t slotOf(uint32_t key) const
             {
@@ -233,6 +244,9 @@ namespace Render
             for (int32_t i = 0; i <= gif.numColors; i++)
                 lookup.addIfAbsent(table + size_t(i) * 3, i);
 
+            // Sprites come in runs of one colour: the last hit answers most pixels.
+            uint32_t lastKey = ColourLookup::noColour;
+            uint8_t lastIndex = 0;
             Bytes indices(pixels);
             for (size_t p = 0; p < pixels; p++)
             {
@@ -242,13 +256,20 @@ namespace Render
                     indices[p] = 0;
                     continue;
                 }
-                int32_t index = lookup.find(pixel);
-                if (index < 0)
+                uint32_t key = ColourLookup::keyOf(pixel);
+                if (key != lastKey)
                 {
-                    printFallback(pixel);
-                    index = 0;
+                    int32_t index = lookup.find(pixel);
+                    if (index < 0)
+                    {
+                        printFallback(pixel); // for every such pixel, so never remembered
+                        indices[p] = 0;
+                        continue;
+                    }
+                    lastKey = key;
+                    lastIndex = uint8_t(index);
                 }
-                indices[p] = uint8_t(index);
+                indices[p] = lastIndex;
             }
             return indices;
         }
