@@ -345,7 +345,7 @@ namespace
     {
         // Two colours fit besides the key; the third is one too many, and the
         // second frame reuses the first one's table, which lacks its colour.
-        RgbaImage crowded(4, 1), stranger(2, 1);
+        RgbaImage crowded(4, 1), stranger(4, 1);
         crowded.set(0, 0, {1, 2, 3, 255}).set(1, 0, {4, 5, 6, 255}).set(2, 0, {0xAB, 0xCD, 0xEF, 255});
         crowded.set(3, 0, {4, 5, 6, 255});
         stranger.set(0, 0, {0x10, 0, 0x0F, 255}).set(1, 0, {1, 2, 3, 255});
@@ -359,7 +359,7 @@ namespace
         DecodedGif gif = decode(path);
         ASSERT_TRUE(gif);
         EXPECT_EQ(Bytes(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + 4), (Bytes{1, 2, 0, 2}));
-        EXPECT_EQ(Bytes(gif->SavedImages[1].RasterBits, gif->SavedImages[1].RasterBits + 2), (Bytes{0, 1}));
+        EXPECT_EQ(Bytes(gif->SavedImages[1].RasterBits, gif->SavedImages[1].RasterBits + 4), (Bytes{0, 1, 0, 0}));
     }
 
     TEST_F(GifWriter, refusesASideOfZeroOrAbove32767WithOneLineAndNoFile)
