@@ -112,8 +112,11 @@ namespace GuiMisc
                 ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0)
                 return std::nullopt;
 
+            // posix_spawnp takes the arguments as char*; it leaves them unchanged.
             std::vector<std::vector<char>> texts;
             std::vector<char*> argv;
+            texts.reserve(arguments.size());
+            argv.reserve(arguments.size() + 1);
             for (const std::string& a : arguments)
                 texts.emplace_back(a.c_str(), a.c_str() + a.size() + 1);
             for (std::vector<char>& t : texts)
