@@ -44,16 +44,21 @@ namespace
         DiskOutput(const DiskOutput&) = delete;
         DiskOutput& operator=(const DiskOutput&) = delete;
 
-        /// Whether `milliseconds` of output were written within a few seconds.
-        bool waitFor(size_t milliseconds) const
+        /// Bytes written so far.
+        uintmax_t size() const
         {
-            return Fixtures::waitUntil(
-                [&]
-                {
-                    std::error_code error;
-                    uintmax_t size = std::filesystem::file_size(mPath, error);
-                    return !error && size >= milliseconds * 44100 / 1000 * 4;
-                });
+            std::error_code error;
+            uintmax_t size = std::filesystem::file_size(mPath, error);
+            return error ? 0 : size;
+        }
+
+        /// Whether `milliseconds` of output beyond the first `written` bytes
+        /// came within a few seconds. The driver writes silence from the
+        /// moment it opens, so on a busy machine much of the file can precede
+        /// what a test plays.
+        bool waitFor(size_t milliseconds, uintmax_t written = 0) const
+        {
+            return Fixtures::waitUntil([&] { return size() >= written + milliseconds * 44100 / 1000 * 4; });
         }
 
         /// Left channel only; read once the mixer is closed.
@@ -255,8 +260,9 @@ namespace
             // Memory freed since would most likely be taken by these, and be
             // heard as a constant tone.
             std::vector<std::string> scribbles(4, std::string(track.size(), '\x40'));
+            uintmax_t beforePlaying = disk.size();
             Audio::playMusic(music);
-            EXPECT_TRUE(disk.waitFor(500));
+            EXPECT_TRUE(disk.waitFor(500, beforePlaying));
             EXPECT_EQ(Mix_PlayingMusic(), 1);
             Audio::freeMusic(std::move(music));
             Audio::quit();
