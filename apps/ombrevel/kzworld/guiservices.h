@@ -8,9 +8,9 @@ namespace KzWorld
 }
 
 // What the world and the interface share of the interface: the lines of the
-// shop lists that items describe themselves in, and the two hooks the world
-// calls when the current player reaches a town NPC. The program's interface
-// implements the hooks; tests replace them.
+// shop lists that items describe themselves in, the two hooks the world
+// calls when the current player reaches a town NPC, and what the engine asks
+// of it. The program's interface implements the hooks; tests replace them.
 
 namespace KzGui
 {
@@ -52,6 +52,8 @@ namespace KzGui
         /// Closes the left and right panels, the spell selection and the gold-split prompt.
         virtual void closeAllPanels() = 0;
         virtual DialogManager& dialogManager() = 0;
+        /// Whether a dialog is open (NPC, talk or shop); clicks then stay away from the world.
+        virtual bool isModalDlgShown() const = 0;
 
     protected:
         virtual ~GuiManager() = default;

@@ -51,15 +51,17 @@ namespace TestDoubles
         std::vector<KzWorld::Player*> players;
     };
 
-    /// Records the interface hooks the world calls.
+    /// Records the interface hooks the world calls; a dialog shows while the test says so.
     class FakeGuiManager : public KzGui::GuiManager, public KzGui::DialogManager
     {
     public:
         void closeAllPanels() override { closeAllPanelsCalls++; }
         KzGui::DialogManager& dialogManager() override { return *this; }
         void talk(KzWorld::Actor* npc) override { talkedTo.push_back(npc); }
+        bool isModalDlgShown() const override { return modalDlgShown; }
 
         int closeAllPanelsCalls = 0;
+        bool modalDlgShown = false;
         std::vector<KzWorld::Actor*> talkedTo;
     };
 }

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <components/input/keys.h>
+
+#include <boost/lockfree/spsc_queue.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Input
+{
+    /// The defaults of the seven callbacks: they do nothing.
+    void doNothing_keyPress(Key key);
+    void doNothing_keyRelease(Key key);
+    void doNothing_mouseClick(unsigned x, unsigned y, Key button, bool doubleClick);
+    void doNothing_mouseRelease(unsigned x, unsigned y, Key button);
+    void doNothing_mouseMove(unsigned x, unsigned y, unsigned xrel, unsigned yrel);
+    void doNothing_mouseWheel(int x, int y);
+    void doNothing_textInput(std::string text);
+
+    /// The window system's keyboard and mouse events as calls of seven
+    /// callbacks. The thread that owns the window reads the events (poll); one
+    /// consuming thread delivers them (processInput); a lock-free ring of at
+    /// most 499 waiting events carries them between the two, so neither side
+    /// takes a lock or waits for the other. The tools poll and deliver on one
+    /// thread.
+    ///
+    /// One instance per process (get()), made by its owner before the window's
+    /// loop first polls and destroyed after the last poll and delivery. It owns
+    /// its callbacks and the events still queued. Window positions and motion
+    /// reach the callbacks as the unsigned images of SDL's signed values (a
+    /// drag out of the window gives negative ones): convert back to int32_t.
+    class InputManager
+    {
+    public:
+        using KeyPress = std::function<void(Key key)>;
+        using KeyRelease = std::function<void(Key key)>;
+        using MouseClick = std::function<void(unsigned x, unsigned y, Key button, bool doubleClick)>;
+        using MouseRelease = std::function<void(unsigned x, unsigned y, Key button)>;
+        using MouseMove = std::function<void(unsigned x, unsigned y, unsigned xrel, unsigned yrel)>;
+        using MouseWheel = std::function<void(int x, int y)>;
+        using TextInput = std::function<void(std::string text)>;
+        using WindowResized = std::function<void(int32_t width, int32_t height)>;
+
+        /// At most this many events wait between a poll and the next delivery.
+        static constexpr size_t maxQueuedEvents = 499;
+
+        /// An empty callback gets its doNothing_ default. A second instance
+        /// while one exists is a fatal programmer error.
+        InputManager(KeyPress keyPress, KeyRelease keyRelease, MouseClick mouseClick, MouseRelease mouseRelease,
+                     MouseMove mouseMove, MouseWheel mouseWheel, TextInput textInput);
+        /// Discards the events still queued.
+        ~InputManager();
+        InputManager(const InputManager&) = delete;
+        InputManager& operator=(const InputManager&) = delete;
+
+        /// The instance, null when there is none.
+        static InputManager* get() { return instance; }
+
+        /// Where a window resize goes: the renderer's resize, set by the program
+        /// before the first poll. Called on the window's thread inside poll, at
+        /// once, before any event of that poll is delivered. Unset: nothing.
+        void setWindowResizedCallback(WindowResized windowResized);
+
+        /// Window thread, once per frame: moves SDL's events into the ring
+        /// while it has room and then records the modifier state. A full ring
+        /// leaves the rest in SDL's queue, in order, for the next poll. The
+        /// second request to close the window ends the process here at once
+        /// with status 0, without clean-up.
+        void poll();
+
+        /// Consuming thread: delivers every queued event to the callbacks, in
+        /// order, and tells whether a request to close the window was among them.
+        bool processInput();
+
+        /// The modifier state as of the end of the last poll, not as of the
+        /// event being delivered. Any thread.
+        KeyboardModifiers getModifiers() const;
+
+    private:
+        /// One window-system event: its SDL2 event type and payload.
+        struct Event
+        {
+            uint32_t type = 0;
+            /// Keys: the keycode. Motion: x, y, xrel, yrel. Buttons: button,
+            /// x, y, click count. Wheel: horizontal, vertical.
+            std::array<int32_t, 4> values{};
+            /// Text input only. Short texts (a typed character) live inside
+            /// the string, so queuing them allocates nothing.
+            std::string text;
+        };
+
+        void deliver(Event& event, bool& closeRequested);
+
+        static InputManager* instance;
+
+        /// Set by the first close request, never cleared. Window thread only.
+        bool mQuitRequested = false;
+        boost::lockfree::spsc_queue<Event, boost::lockfree::capacity<maxQueuedEvents>> mQueue;
+
+        KeyPress mKeyPress;
+        KeyRelease mKeyRelease;
+        MouseClick mMouseClick;
+        MouseRelease mMouseRelease;
+        MouseMove mMouseMove;
+        MouseWheel mMouseWheel;
+        TextInput mTextInput;
+        WindowResized mWindowResized;
+
+        /// ctrl, alt and shift as three bits, written together by poll so that
+        /// a reader never mixes two polls' states.
+        std::atomic<uint8_t> mModifiers{0};
+    };
+}

@@ -1,0 +1,173 @@
+#include <components/input/inputmanager.h>
+
+#include <components/misc/assert.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <unistd.h>
+
+namespace Input
+{
+    namespace
+    {
+        constexpr uint8_t ctrlBit = 1;
+        constexpr uint8_t altBit = 2;
+        constexpr uint8_t shiftBit = 4;
+
+        template <typename Callback> Callback orDefault(Callback callback, Callback fallback)
+        {
+            return callback ? std::move(callback) : std::move(fallback);
+        }
+
+        /// The second close request is how a game that ignores the quit action
+        /// (while paused) is still closed. std::exit would run static destructors
+        /// under the other thread's feet, so only the output is flushed.
+        [[noreturn]] void endProcessAtOnce()
+        {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(0);
+        }
+    }
+
+    void doNothing_keyPress(Key) {}
+    void doNothing_keyRelease(Key) {}
+    void doNothing_mouseClick(unsigned, unsigned, Key, bool) {}
+    void doNothing_mouseRelease(unsigned, unsigned, Key) {}
+    void doNothing_mouseMove(unsigned, unsigned, unsigned, unsigned) {}
+    void doNothing_mouseWheel(int, int) {}
+    void doNothing_textInput(std::string) {}
+
+    InputManager* InputManager::instance = nullptr;
+
+    InputManager::InputManager(KeyPress keyPress, KeyRelease keyRelease, MouseClick mouseClick,
+                               MouseRelease mouseRelease, MouseMove mouseMove, MouseWheel mouseWheel,
+                               TextInput textInput)
+        : mKeyPress(orDefault<KeyPress>(std::move(keyPress), doNothing_keyPress)),
+          mKeyRelease(orDefault<KeyRelease>(std::move(keyRelease), doNothing_keyRelease)),
+          mMouseClick(orDefault<MouseClick>(std::move(mouseClick), doNothing_mouseClick)),
+          mMouseRelease(orDefault<MouseRelease>(std::move(mouseRelease), doNothing_mouseRelease)),
+          mMouseMove(orDefault<MouseMove>(std::move(mouseMove), doNothing_mouseMove)),
+          mMouseWheel(orDefault<MouseWheel>(std::move(mouseWheel), doNothing_mouseWheel)),
+          mTextInput(orDefault<TextInput>(std::move(textInput), doNothing_textInput))
+    {
+        release_assert(!instance);
+        instance = this;
+    }
+
+    InputManager::~InputManager()
+    {
+        // The ring's storage does not destroy what it still holds.
+        mQueue.consume_all([](Event&) {});
+        instance = nullptr;
+    }
+
+    void InputManager::setWindowResizedCallback(WindowResized windowResized)
+    {
+        mWindowResized = std::move(windowResized);
+    }
+
+    void InputManager::poll()
+    {
+        // Never wait for the consumer: the tools poll and deliver on one
+        // thread, and the game thread may itself be waiting for this thread.
+        SDL_Event event;
+        while (mQueue.write_available() > 0 && SDL_PollEvent(&event) == 1)
+        {
+            Event queued;
+            queued.type = event.type;
+            switch (event.type)
+            {
+                case SDL_QUIT:
+                    if (mQuitRequested)
+                        endProcessAtOnce();
+                    mQuitRequested = true;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_RESIZED && mWindowResized)
+                        mWindowResized(event.window.data1, event.window.data2);
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: queued.values[0] = event.key.keysym.sym; break;
+                case SDL_TEXTINPUT:
+                    queued.text.assign(event.text.text, ::strnlen(event.text.text, sizeof(event.text.text)));
+                    break;
+                case SDL_MOUSEMOTION:
+                    queued.values = {event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel};
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    queued.values = {event.button.button, event.button.x, event.button.y, event.button.clicks};
+                    break;
+                case SDL_MOUSEWHEEL: queued.values = {event.wheel.x, event.wheel.y, 0, 0}; break;
+                default: break;
+            }
+            // Cannot fail: there was room, and this thread is the only producer.
+            mQueue.push(queued);
+        }
+
+        SDL_Keymod state = SDL_GetModState();
+        uint8_t modifiers = 0;
+        if (state & KMOD_CTRL)
+            modifiers |= ctrlBit;
+        if (state & KMOD_ALT)
+            modifiers |= altBit;
+        if (state & KMOD_SHIFT)
+            modifiers |= shiftBit;
+        mModifiers.store(modifiers, std::memory_order_release);
+    }
+
+    bool InputManager::processInput()
+    {
+        bool closeRequested = false;
+        while (mQueue.consume_one([&](Event& event) { deliver(event, closeRequested); }))
+        {
+        }
+        return closeRequested;
+    }
+
+    void InputManager::deliver(Event& event, bool& closeRequested)
+    {
+        const std::array<int32_t, 4>& v = event.values;
+        switch (event.type)
+        {
+            case SDL_QUIT: closeRequested = true; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            {
+                Key key = getKey(v[0]);
+                if (key == Key::undefined)
+                    break;
+                if (event.type == SDL_KEYDOWN)
+                    mKeyPress(key);
+                else
+                    mKeyRelease(key);
+                break;
+            }
+            case SDL_TEXTINPUT: mTextInput(std::move(event.text)); break;
+            case SDL_MOUSEMOTION:
+                mMouseMove(static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]),
+                           static_cast<unsigned>(v[3]));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (v[0] >= SDL_BUTTON_LEFT && v[0] <= SDL_BUTTON_RIGHT)
+                    mMouseClick(static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]), getMouseKey(v[0]), v[3] > 1);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                mMouseRelease(static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]), getMouseKey(v[0]));
+                break;
+            case SDL_MOUSEWHEEL: mMouseWheel(v[0], v[1]); break;
+            default: break;
+        }
+    }
+
+    KeyboardModifiers InputManager::getModifiers() const
+    {
+        uint8_t modifiers = mModifiers.load(std::memory_order_acquire);
+        return {(modifiers & ctrlBit) != 0, (modifiers & altBit) != 0, (modifiers & shiftBit) != 0};
+    }
+}
