@@ -21,6 +21,10 @@ function(ombrevel_target_defaults target)
       target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
     endif()
   endif()
+  if(OMBREVEL_SANITIZE_THREAD)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
   if(OMBREVEL_FUZZ)
     # Libraries are instrumented for coverage; only fuzz targets link the driver.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
@@ -52,15 +56,22 @@ function(ombrevel_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Ombrevel::fixtures GTest::gmock GTest::gtest_main)
+  if("threads" IN_LIST ARG_LABELS)
+    # scripts/test-threads builds these alone (target ombrevel_thread_tests).
+    set_property(GLOBAL APPEND PROPERTY OMBREVEL_THREAD_TESTS ${name})
+  endif()
   ombrevel_target_defaults(${name})
-  # Both variables must reach every test, but the properties pass through
-  # several list expansions on their way to set_tests_properties, each eating
-  # a level of escaping: this many backslashes leave one ENVIRONMENT value
-  # holding both. The audio tests fail without the second one.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT [[SDL_VIDEODRIVER=offscreen\\\\\\\;SDL_AUDIODRIVER=dummy]])
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Labels and environment are set by a file of our own that CTest reads after
+  # the discovered tests: lists given to gtest_discover_tests lose their
+  # separators, so a second label or variable would become a property name.
+  set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
+    "    ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
 # ombrevel_fuzzer(<name> SOURCES ... [LIBS ...])
