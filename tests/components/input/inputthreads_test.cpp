@@ -71,22 +71,36 @@ namespace
         std::vector<Call> calls;
         calls.reserve(eventCount);
         Input::InputManager manager(
-            [&](Key key) {
+            [&](Key key)
+            {
                 calls.push_back({0, static_cast<int32_t>(key), {}});
                 // Written by every poll meanwhile.
                 (void)manager.getModifiers();
             },
-            [&](Key key) { calls.push_back({1, static_cast<int32_t>(key), {}}); },
-            [&](unsigned x, unsigned, Key, bool) { calls.push_back({4, static_cast<int32_t>(x), {}}); },
-            [&](unsigned x, unsigned, Key) { calls.push_back({5, static_cast<int32_t>(x), {}}); },
-            [&](unsigned x, unsigned, unsigned, unsigned) { calls.push_back({3, static_cast<int32_t>(x), {}}); },
-            nullptr, [&](std::string text) { calls.push_back({2, 0, std::move(text)}); });
+            [&](Key key) {
+                calls.push_back({1, static_cast<int32_t>(key), {}});
+            },
+            [&](unsigned x, unsigned, Key, bool) {
+                calls.push_back({4, static_cast<int32_t>(x), {}});
+            },
+            [&](unsigned x, unsigned, Key) {
+                calls.push_back({5, static_cast<int32_t>(x), {}});
+            },
+            [&](unsigned x, unsigned, unsigned, unsigned) {
+                calls.push_back({3, static_cast<int32_t>(x), {}});
+            },
+            nullptr,
+            [&](std::string text) {
+                calls.push_back({2, 0, std::move(text)});
+            });
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        std::thread gameThread([&] {
-            while (calls.size() < eventCount && std::chrono::steady_clock::now() < deadline)
-                manager.processInput();
-        });
+        std::thread gameThread(
+            [&]
+            {
+                while (calls.size() < eventCount && std::chrono::steady_clock::now() < deadline)
+                    manager.processInput();
+            });
 
         int32_t pushed = 0;
         while ((pushed < eventCount || sdlQueuedEvents() > 0) && std::chrono::steady_clock::now() < deadline)
