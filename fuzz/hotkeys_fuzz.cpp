@@ -17,7 +17,8 @@ namespace
 {
     const Fixtures::TestResources& resources()
     {
-        static const Fixtures::TestResources& instance = []() -> const Fixtures::TestResources& {
+        static const Fixtures::TestResources& instance = []() -> const Fixtures::TestResources&
+        {
             const Fixtures::TestResources& made = Fixtures::processResources();
             // The warnings of bad values would only slow the run down.
             if (!std::freopen("/dev/null", "w", stdout))

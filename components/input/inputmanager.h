@@ -52,7 +52,7 @@ namespace Input
         /// while one exists is a fatal programmer error.
         InputManager(KeyPress keyPress, KeyRelease keyRelease, MouseClick mouseClick, MouseRelease mouseRelease,
                      MouseMove mouseMove, MouseWheel mouseWheel, TextInput textInput);
-        /// Discards the events still queued.
+        /// The events still queued are dropped.
         ~InputManager();
         InputManager(const InputManager&) = delete;
         InputManager& operator=(const InputManager&) = delete;
@@ -81,25 +81,28 @@ namespace Input
         KeyboardModifiers getModifiers() const;
 
     private:
-        /// One window-system event: its SDL2 event type and payload.
+        /// One window-system event: its SDL2 event type and payload. A plain
+        /// value, so that the ring owns nothing and queuing allocates nothing.
         struct Event
         {
             uint32_t type = 0;
             /// Keys: the keycode. Motion: x, y, xrel, yrel. Buttons: button,
             /// x, y, click count. Wheel: horizontal, vertical.
             std::array<int32_t, 4> values{};
-            /// Text input only. Short texts (a typed character) live inside
-            /// the string, so queuing them allocates nothing.
-            std::string text;
+            /// Text input only: the UTF-8 text, as long as SDL's (at most 31 bytes).
+            uint8_t textLength = 0;
+            std::array<char, 31> text{};
         };
 
-        void deliver(Event& event, bool& closeRequested);
+        void deliver(const Event& event, bool& closeRequested);
 
         static InputManager* instance;
 
         /// Set by the first close request, never cleared. Window thread only.
         bool mQuitRequested = false;
         boost::lockfree::spsc_queue<Event, boost::lockfree::capacity<maxQueuedEvents>> mQueue;
+        /// The events of one poll before they are queued. Window thread only.
+        std::array<Event, maxQueuedEvents> mPolled;
 
         KeyPress mKeyPress;
         KeyRelease mKeyRelease;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include <unistd.h>
@@ -61,8 +62,6 @@ namespace Input
 
     InputManager::~InputManager()
     {
-        // The ring's storage does not destroy what it still holds.
-        mQueue.consume_all([](Event&) {});
         instance = nullptr;
     }
 
@@ -76,9 +75,17 @@ namespace Input
         // Never wait for the consumer: the tools poll and deliver on one
         // thread, and the game thread may itself be waiting for this thread.
         SDL_Event event;
-        while (mQueue.write_available() > 0 && SDL_PollEvent(&event) == 1)
+        static_assert(sizeof(event.text.text) <= sizeof(Event::text) + 1, "a text event fits in its slot");
+        // The ring's storage never destroys what it holds, so its events must own nothing.
+        static_assert(std::is_trivially_destructible_v<Event>);
+        // Published in one go at the end: the ring's write index then crosses
+        // to the consumer's core once per poll, not once per event.
+        const size_t room = mQueue.write_available();
+        size_t polled = 0;
+        while (polled < room && SDL_PollEvent(&event) == 1)
         {
-            Event queued;
+            Event& queued = mPolled[polled++];
+            queued = Event{};
             queued.type = event.type;
             switch (event.type)
             {
@@ -94,7 +101,8 @@ namespace Input
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: queued.values[0] = event.key.keysym.sym; break;
                 case SDL_TEXTINPUT:
-                    queued.text.assign(event.text.text, ::strnlen(event.text.text, sizeof(event.text.text)));
+                    queued.textLength = static_cast<uint8_t>(::strnlen(event.text.text, queued.text.size()));
+                    std::memcpy(queued.text.data(), event.text.text, queued.textLength);
                     break;
                 case SDL_MOUSEMOTION:
                     queued.values = {event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel};
@@ -106,9 +114,9 @@ namespace Input
                 case SDL_MOUSEWHEEL: queued.values = {event.wheel.x, event.wheel.y, 0, 0}; break;
                 default: break;
             }
-            // Cannot fail: there was room, and this thread is the only producer.
-            mQueue.push(queued);
         }
+        // All fit: there was room, and this thread is the only producer.
+        mQueue.push(mPolled.data(), polled);
 
         SDL_Keymod state = SDL_GetModState();
         uint8_t modifiers = 0;
@@ -124,13 +132,15 @@ namespace Input
     bool InputManager::processInput()
     {
         bool closeRequested = false;
-        while (mQueue.consume_one([&](Event& event) { deliver(event, closeRequested); }))
+        // Whatever is there at once: the ring's indices then cross between the
+        // threads once per batch, not once per event.
+        while (mQueue.consume_all([&](const Event& event) { deliver(event, closeRequested); }) > 0)
         {
         }
         return closeRequested;
     }
 
-    void InputManager::deliver(Event& event, bool& closeRequested)
+    void InputManager::deliver(const Event& event, bool& closeRequested)
     {
         const std::array<int32_t, 4>& v = event.values;
         switch (event.type)
@@ -148,7 +158,7 @@ namespace Input
                     mKeyRelease(key);
                 break;
             }
-            case SDL_TEXTINPUT: mTextInput(std::move(event.text)); break;
+            case SDL_TEXTINPUT: mTextInput(std::string(event.text.data(), event.textLength)); break;
             case SDL_MOUSEMOTION:
                 mMouseMove(static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]),
                            static_cast<unsigned>(v[3]));

@@ -304,7 +304,7 @@ namespace
 
     TEST_F(DeviceEvents, eventsStillQueuedAreReleasedWithTheManager)
     {
-        // Texts too long to live inside their string: LeakSanitizer reports any left behind.
+        // Texts longer than a string keeps inside itself: LeakSanitizer would report one left behind.
         {
             DeviceLog log;
             for (int i = 0; i < 5; i++)
