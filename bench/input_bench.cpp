@@ -5,7 +5,8 @@
 // the heap allocations on both threads.
 //
 // BM_SdlQueueOnly is SDL's own share of that road: the same events put into
-// SDL's queue and taken out again on one thread. BM_DeviceAcrossThreads
+// SDL's queue and taken out again on one thread. BM_DeviceOneThread is the
+// tools' road, polling and delivering on one thread. BM_DeviceAcrossThreads
 // delivers to counting callbacks; BM_EngineAcrossThreads delivers through the
 // engine input manager to a keyboard and a mouse observer. The goal is no
 // allocation except the text of text events: typed characters are short and
@@ -85,13 +86,13 @@ namespace
 
     /// Puts the events into SDL's queue a chunk at a time and polls each chunk
     /// into the ring, which a poll leaves behind when it fills.
-    void pushAndPoll(const std::vector<SDL_Event>& events, Input::InputManager& manager)
+    void pushAndPoll(std::vector<SDL_Event>& events, Input::InputManager& manager)
     {
         for (size_t next = 0; next < events.size();)
         {
             size_t end = std::min(next + chunk, events.size());
             for (; next < end; next++)
-                SDL_PushEvent(const_cast<SDL_Event*>(&events[next]));
+                SDL_PushEvent(&events[next]);
             do
                 manager.poll();
             while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
@@ -140,7 +141,7 @@ namespace
     void BM_SdlQueueOnly(benchmark::State& state)
     {
         sdl();
-        const std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
+        std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
         std::chrono::nanoseconds elapsed{0};
         uint64_t allocations = 0;
         for (auto _ : state)
@@ -152,9 +153,13 @@ namespace
             {
                 size_t end = std::min(next + chunk, events.size());
                 for (; next < end; next++)
-                    SDL_PushEvent(const_cast<SDL_Event*>(&events[next]));
-                while (SDL_PollEvent(&event))
-                    benchmark::DoNotOptimize(event);
+                    SDL_PushEvent(&events[next]);
+                // A poll cycle ends at the end of what SDL had when it began.
+                do
+                {
+                    while (SDL_PollEvent(&event))
+                        benchmark::DoNotOptimize(event);
+                } while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
             }
             elapsed += std::chrono::steady_clock::now() - start;
             allocations += Bench::allocationCount() - allocationsBefore;
@@ -165,16 +170,15 @@ namespace
     void BM_DeviceAcrossThreads(benchmark::State& state)
     {
         sdl();
-        const std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
+        std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
         Deliverer* deliverer = nullptr;
-        uint64_t textBytes = 0;
         Input::InputManager manager([&](Input::Key) { deliverer->count(); }, [&](Input::Key) { deliverer->count(); },
                                     [&](unsigned, unsigned, Input::Key, bool) { deliverer->count(); },
                                     [&](unsigned, unsigned, Input::Key) { deliverer->count(); },
                                     [&](unsigned, unsigned, unsigned, unsigned) { deliverer->count(); }, nullptr,
                                     [&](std::string text)
                                     {
-                                        textBytes += text.size();
+                                        benchmark::DoNotOptimize(text.data());
                                         deliverer->count();
                                     });
         Deliverer gameThread([&] { manager.processInput(); });
@@ -200,7 +204,7 @@ namespace
     void BM_DeviceOneThread(benchmark::State& state)
     {
         sdl();
-        const std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
+        std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
         uint64_t delivered = 0;
         Input::InputManager manager([&](Input::Key) { delivered++; }, [&](Input::Key) { delivered++; },
                                     [&](unsigned, unsigned, Input::Key, bool) { delivered++; },
@@ -218,7 +222,7 @@ namespace
             {
                 size_t end = std::min(next + Input::InputManager::maxQueuedEvents, events.size());
                 for (; next < end; next++)
-                    SDL_PushEvent(const_cast<SDL_Event*>(&events[next]));
+                    SDL_PushEvent(&events[next]);
                 // A poll stops at the end of what SDL had when it began.
                 do
                 {
@@ -257,7 +261,7 @@ namespace
         sdl();
         // A and M are bound: one key press in thirteen also announces an action.
         Fixtures::processResources().write("hotkeys.ini", "[ToggleInventory]\nkey = 97\n\n[ToggleQuests]\nkey = 109\n");
-        const std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
+        std::vector<SDL_Event> events = makeEvents(state.range(0) != 0);
         // The last event is a move, so once all of these are counted every event is delivered.
         const uint64_t counted = uint64_t(std::count_if(
             events.begin(), events.end(),
