@@ -50,7 +50,7 @@ namespace Engine
                      mouseMove(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(xrel),
                                static_cast<int32_t>(yrel));
                  },
-                 nullptr, [this](std::string text) { textInput(text); })
+                 nullptr, [this](const std::string& text) { textInput(text); })
     {
         for (int32_t index = 0; index < keyboardInputActionCount; index++)
             mHotkeys[actionAt(index)] = Input::Hotkey(keyboardActionToString(actionAt(index)));
