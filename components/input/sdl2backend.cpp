@@ -116,7 +116,8 @@ namespace Input
             }
         }
         // All fit: there was room, and this thread is the only producer.
-        mQueue.push(mPolled.data(), polled);
+        size_t queued = mQueue.push(mPolled.data(), polled);
+        release_assert(queued == polled);
 
         SDL_Keymod state = SDL_GetModState();
         uint8_t modifiers = 0;
