@@ -168,6 +168,12 @@ namespace KzRender
         }
     }
 
+    Render::GuiImage AnimationPlayer::getCurrentGuiImage()
+    {
+        auto [group, frame] = getCurrentFrame();
+        return group ? group->getGuiImage(frame) : Render::GuiImage{};
+    }
+
     int32_t AnimationPlayer::getAnimLength() const
     {
         return mCurrentAnim ? mCurrentAnim->animLength : -1;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <components/render/guiimage.h>
+
 namespace KzSaveGame
 {
     class GameLoader;
@@ -55,6 +57,10 @@ namespace KzRender
         /// The group and the frame to show; (null, 0) when nothing plays. A Once
         /// animation asked at or past its end stops here.
         std::pair<KzSpriteGroup*, int32_t> getCurrentFrame();
+        /// The GUI image of the frame getCurrentFrame chooses (stopping a finished
+        /// Once animation alike); the empty image, which draws nothing, when
+        /// nothing plays.
+        Render::GuiImage getCurrentGuiImage();
         /// The playing group's animation length; -1 when no group is set.
         int32_t getAnimLength() const;
 

@@ -1,6 +1,7 @@
 #include <apps/ombrevel/kzrender/renderer.h>
 
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
+#include <apps/ombrevel/kzrender/renderstate.h>
 #include <components/misc/assert.h>
 
 namespace KzRender
@@ -17,6 +18,11 @@ namespace KzRender
     Renderer::~Renderer()
     {
         mRenderer.store(nullptr);
+    }
+
+    TilesetSprites Renderer::getTileset(const KzWorld::GameLevel& level)
+    {
+        return mServices.getTileset(level);
     }
 
     KzSpriteGroup* getDefaultSprite()

@@ -3,17 +3,21 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <components/fixedpoint/vec2.h>
 
 namespace KzWorld
 {
+    class GameLevel;
     class Position;
 }
 
 namespace KzRender
 {
     struct KzSpriteGroup;
+    struct RenderState;
+    struct TilesetSprites;
 
     /// The level tile under a screen pixel, and whether the pixel lies strictly
     /// right of the vertical axis of that tile's diamond.
@@ -24,9 +28,9 @@ namespace KzRender
     };
 
     /// What the renderer does for the game thread: the sprite registry (request
-    /// string to sprite group and back) and the screen geometry. The program's
-    /// renderer implements it over its sprite manager; tests implement their own.
-    /// Game thread only.
+    /// string to sprite group and back), the screen geometry, the pool of render
+    /// states and the shutdown handshake. The program's renderer implements it;
+    /// tests implement their own. Game thread only.
     class RendererServices
     {
     public:
@@ -42,6 +46,29 @@ namespace KzRender
         /// position), with the current window size and the bottom panel. Changes
         /// nothing and always answers, also outside the level or the window.
         virtual TileUnderPoint getTileByScreenPos(size_t x, size_t y, const KzWorld::Position& camera) = 0;
+
+        /// A free state, now claimed by the caller; null when every state is in use.
+        virtual RenderState* getFreeState() = 0;
+        /// Hands a claimed and filled state to the main thread; the caller no
+        /// longer touches it.
+        virtual void setCurrentState(RenderState* state) = 0;
+        /// Moves the cache indices registered since the last call into `out`;
+        /// whether there were any.
+        virtual bool getAndClearSpritesNeedingPreloading(std::vector<uint32_t>& out) = 0;
+        /// The sprites of the level's tiles.
+        virtual TilesetSprites getTileset(const KzWorld::GameLevel& level) = 0;
+        /// The window size of the last drawn frame, both from the same frame;
+        /// (0, 0) before the first.
+        virtual void getWindowDimensions(int32_t& width, int32_t& height) = 0;
+        /// Asks the main thread to stop drawing.
+        virtual void stop() = 0;
+        /// Blocks until the main thread has seen stop().
+        virtual void waitUntilDone() = 0;
+        /// The placeholder group of a server's sprite number (the same for the
+        /// same number), empty until fillServerSprite.
+        virtual KzSpriteGroup* loadServerImage(uint32_t serverIndex) = 0;
+        /// Makes the placeholder of the number a copy of the request's group.
+        virtual void fillServerSprite(uint32_t serverIndex, const std::string& request) = 0;
     };
 
     /// The one renderer as the simulation sees it. Its game-thread operations
@@ -64,6 +91,21 @@ namespace KzRender
         TileUnderPoint getTileByScreenPos(size_t x, size_t y, const KzWorld::Position& camera)
         {
             return mServices.getTileByScreenPos(x, y, camera);
+        }
+        RenderState* getFreeState() { return mServices.getFreeState(); }
+        void setCurrentState(RenderState* state) { mServices.setCurrentState(state); }
+        bool getAndClearSpritesNeedingPreloading(std::vector<uint32_t>& out)
+        {
+            return mServices.getAndClearSpritesNeedingPreloading(out);
+        }
+        TilesetSprites getTileset(const KzWorld::GameLevel& level);
+        void getWindowDimensions(int32_t& width, int32_t& height) { mServices.getWindowDimensions(width, height); }
+        void stop() { mServices.stop(); }
+        void waitUntilDone() { mServices.waitUntilDone(); }
+        KzSpriteGroup* loadServerImage(uint32_t serverIndex) { return mServices.loadServerImage(serverIndex); }
+        void fillServerSprite(uint32_t serverIndex, const std::string& request)
+        {
+            mServices.fillServerSprite(serverIndex, request);
         }
 
     private:

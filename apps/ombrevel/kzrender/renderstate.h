@@ -1,11 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <apps/ombrevel/kzworld/position.h>
 #include <components/cel/colour.h>
+#include <components/misc/array2d.h>
+
+namespace KzWorld
+{
+    class GameLevel;
+}
 
 namespace KzRender
 {
@@ -24,15 +33,51 @@ namespace KzRender
         std::optional<Cel::Colour> hoverColour;
     };
 
-    /// One frame's snapshot of the world for the renderer: the game thread fills
-    /// a free state and hands it over; the main thread only reads it. The world
-    /// empties both lists before it fills them. (The positions are the world's
-    /// own type, which the world library provides to whoever fills or draws one.)
+    /// The sprites of a level's tiles, as the renderer's getTileset gives them.
+    /// The groups are not owned (groups live for the whole run).
+    struct TilesetSprites
+    {
+        KzSpriteGroup* minTops = nullptr;    ///< each pillar without its bottom block row
+        KzSpriteGroup* minBottoms = nullptr; ///< the bottom block row of each pillar
+        KzSpriteGroup* special = nullptr;    ///< the level's special sprites; null when it has none
+        std::map<int32_t, int32_t> specialMap; ///< pillar index to frame of `special`
+    };
+
+    /// One frame's snapshot of the world for the renderer. The renderer owns a
+    /// pool of them for the whole run; `ready` is the only token of who may touch
+    /// one: while it is true the state is free and the game thread may claim it
+    /// (getFreeState clears it), fill it and hand it over; from then on only the
+    /// main thread reads it, until it adopts a newer state and sets `ready` again.
+    /// Every change of `ready` is a release store, every test an acquire load.
     struct RenderState
     {
-        /// Actors, then missiles, drawn at their fractional positions.
-        std::vector<ObjectToRender> objects;
+        RenderState() = default;
+        RenderState(const RenderState&) = delete;
+        RenderState& operator=(const RenderState&) = delete;
+
+        std::atomic<bool> ready{true};
+        /// The current player's position; its fractional position is the camera.
+        KzWorld::Position playerPosition;
         /// Items on the floor, drawn at their tiles.
         std::vector<ObjectToRender> items;
+        /// Actors, then missiles, drawn at their fractional positions.
+        std::vector<ObjectToRender> objects;
+        // The interface's frame dump joins here with the GUI backend.
+        /// The current level's tileset; written only when `level` is not null.
+        TilesetSprites tileset;
+        /// The current player's level; null when there is none (no level is
+        /// drawn). Only the game thread follows the pointer: the main thread
+        /// tests it for null and draws `levelPillars`, since the level changes
+        /// (doors) and may be freed (a replaced world) while the state is drawn.
+        const KzWorld::GameLevel* level = nullptr;
+        /// Size and pillar indices of `level` (Render::snapshotLevel, refreshed in
+        /// place whenever `level` is set).
+        Misc::Array2D<int32_t> levelPillars;
+        /// The cursor's sprite file; empty leaves the window-system cursor as it is.
+        std::string cursorPath;
+        /// Frame of cursorPath: the graphic of the item held on the cursor, 0 for none.
+        uint32_t cursorFrame = 0;
+        /// The hot spot is the image centre (an item is held) rather than its corner.
+        bool cursorCentered = false;
     };
 }

@@ -13,6 +13,11 @@ namespace KzGui
     class GuiManager;
 }
 
+namespace KzRender
+{
+    struct RenderState;
+}
+
 namespace KzWorld
 {
     class Player;
@@ -69,10 +74,11 @@ namespace Engine
         static EngineMain* singletonInstance;
     };
 
-    /// The sound and music requests of the world, which the program queues for
-    /// the main thread. The one instance registers itself for its lifetime and
-    /// lives for the whole run; the program's thread manager derives from this.
-    /// Called on the game thread; the world never learns whether a sound played.
+    /// The sound and music requests of the world and the renderer's render
+    /// states, which the program queues for the main thread. The one instance
+    /// registers itself for its lifetime and lives for the whole run; the
+    /// program's thread manager derives from this. Called on the game thread;
+    /// the world never learns whether a sound played.
     class ThreadManager
     {
     public:
@@ -82,6 +88,9 @@ namespace Engine
         virtual void playMusic(const std::string& path) = 0;
         /// Plays the sound file once; an empty path is reported and plays nothing.
         virtual void playSound(const std::string& path) = 0;
+        /// Queues a filled render state of the renderer's pool; the main thread
+        /// draws it from the frame it arrives in and frees the state it replaces.
+        virtual void sendRenderState(KzRender::RenderState* state) = 0;
 
         ThreadManager(const ThreadManager&) = delete;
         ThreadManager& operator=(const ThreadManager&) = delete;

@@ -25,15 +25,18 @@ namespace TestDoubles
         KzGui::GuiManager* gui = nullptr;
     };
 
-    /// Records the world's sound and music requests instead of playing them.
+    /// Records the world's sound and music requests and the render states
+    /// handed over instead of playing or drawing them.
     class FakeThreadManager : public Engine::ThreadManager
     {
     public:
         void playMusic(const std::string& path) override { music.push_back(path); }
         void playSound(const std::string& path) override { sounds.push_back(path); }
+        void sendRenderState(KzRender::RenderState* state) override { renderStates.push_back(state); }
 
         std::vector<std::string> music;
         std::vector<std::string> sounds;
+        std::vector<KzRender::RenderState*> renderStates;
     };
 
     /// A multiplayer endpoint that only keeps the set of peers with players.

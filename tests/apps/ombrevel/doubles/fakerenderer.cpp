@@ -19,6 +19,7 @@ namespace TestDoubles
                 group->frameHandles.emplace_back(group->spriteCacheIndex, uint32_t(frame));
             }
             mPaths[group->spriteCacheIndex] = request;
+            pendingPreloads.push_back(group->spriteCacheIndex);
         }
         return group.get();
     }
@@ -32,5 +33,36 @@ namespace TestDoubles
     KzRender::TileUnderPoint FakeRendererServices::getTileByScreenPos(size_t, size_t, const KzWorld::Position&)
     {
         return tileUnderPoint;
+    }
+
+    KzRender::RenderState* FakeRendererServices::getFreeState()
+    {
+        for (KzRender::RenderState& state : states)
+        {
+            bool expected = true;
+            if (state.ready.compare_exchange_strong(expected, false))
+                return &state;
+        }
+        return nullptr;
+    }
+
+    bool FakeRendererServices::getAndClearSpritesNeedingPreloading(std::vector<uint32_t>& out)
+    {
+        out = std::move(pendingPreloads);
+        pendingPreloads.clear();
+        return !out.empty();
+    }
+
+    KzRender::KzSpriteGroup* FakeRendererServices::loadServerImage(uint32_t serverIndex)
+    {
+        auto& group = mServerGroups[serverIndex];
+        if (!group)
+            group = std::make_unique<KzRender::KzSpriteGroup>();
+        return group.get();
+    }
+
+    void FakeRendererServices::fillServerSprite(uint32_t serverIndex, const std::string& request)
+    {
+        *loadServerImage(serverIndex) = *loadImage(request);
     }
 }
