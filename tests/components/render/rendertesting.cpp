@@ -14,7 +14,8 @@ namespace RenderTesting
     namespace
     {
         const char* const celIni = "[pillars]\nwidth = 32\nheight = 32\n"
-                                   "[small]\nwidth = 3\nheight = 2\n";
+                                   "[small]\nwidth = 3\nheight = 2\n"
+                                   "[cursor]\nwidth = 29\nheight = 29\n";
 
         int16_t indexOf(char c)
         {

@@ -28,6 +28,7 @@ namespace RenderTesting
     /// Test sprites (archive paths) and their frame sizes in cel.ini.
     inline const char* const tilesCel = "data/pillars.cel"; ///< 32 x 32 frames
     inline const char* const smallCel = "data/small.cel";   ///< 3 x 2 frames
+    inline const char* const cursorCel = "data/cursor.cel"; ///< 29 x 29 frames
     /// The palette of every test sprite (the town palette).
     Fixtures::PaletteBuilder palette();
 
