@@ -1,9 +1,11 @@
 #pragma once
 
 #include <apps/ombrevel/kzrender/framebackend.h>
+#include <components/cel/celframe.h>
 #include <tests/apps/ombrevel/kzrender/stubloader.h>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace KzRenderTesting

@@ -15,18 +15,26 @@ namespace KzRenderTesting
     bool StubSpriteLoader::getImageInfo(const std::string& path, std::vector<int32_t>& widths,
                                         std::vector<int32_t>& heights, int32_t& animLength)
     {
-        auto found = mSources.find(path);
-        if (found == mSources.end())
+        const std::vector<Size>* source = sourceOf(path);
+        if (!source)
             return false;
         widths.clear();
         heights.clear();
-        for (auto [width, height] : found->second)
+        for (auto [width, height] : *source)
         {
             widths.push_back(width);
             heights.push_back(height);
         }
-        animLength = int32_t(found->second.size());
+        animLength = int32_t(source->size());
         return true;
+    }
+
+    const std::vector<StubSpriteLoader::Size>* StubSpriteLoader::sourceOf(const std::string& path) const
+    {
+        auto found = mSources.find(path);
+        if (found != mSources.end())
+            return &found->second;
+        return mDefaultSource.empty() ? nullptr : &mDefaultSource;
     }
 
     std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::makeGroup(const std::vector<Size>& frames)
@@ -45,18 +53,18 @@ namespace KzRenderTesting
                                                                       size_t r, size_t g, size_t b)
     {
         loads.push_back("sprite " + path + key(hasTrans, r, g, b));
-        auto found = mSources.find(path);
-        return makeGroup(found == mSources.end() ? std::vector<Size>{} : found->second);
+        const std::vector<Size>* source = sourceOf(path);
+        return makeGroup(source ? *source : std::vector<Size>{});
     }
 
     std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::loadVanimSprite(const std::string& path, size_t animHeight,
                                                                            bool hasTrans, size_t r, size_t g, size_t b)
     {
         loads.push_back("vanim " + path + " " + std::to_string(animHeight) + key(hasTrans, r, g, b));
-        auto found = mSources.find(path);
-        if (found == mSources.end() || found->second.size() != 1 || animHeight == 0)
+        const std::vector<Size>* source = sourceOf(path);
+        if (!source || source->size() != 1 || animHeight == 0)
             return makeGroup({});
-        auto [width, height] = found->second[0];
+        auto [width, height] = (*source)[0];
         return makeGroup(std::vector<Size>((size_t(height) + animHeight - 1) / animHeight, {width, animHeight}));
     }
 

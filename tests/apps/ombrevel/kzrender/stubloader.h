@@ -22,6 +22,8 @@ namespace KzRenderTesting
 
         /// The frames of a source (a CEL file has any number, an image one).
         void setSource(const std::string& path, std::vector<Size> frames) { mSources[path] = std::move(frames); }
+        /// The frames of every source not set.
+        void setDefaultSource(std::vector<Size> frames) { mDefaultSource = std::move(frames); }
         /// Every tileset load gives this many 64 x 256 pillars.
         void setTilesetPillars(size_t pillars) { mTilesetPillars = pillars; }
 
@@ -55,7 +57,10 @@ namespace KzRenderTesting
     private:
         std::unique_ptr<Render::SpriteGroup> makeGroup(const std::vector<Size>& frames);
 
+        const std::vector<Size>* sourceOf(const std::string& path) const;
+
         std::map<std::string, std::vector<Size>> mSources;
+        std::vector<Size> mDefaultSource;
         size_t mTilesetPillars = 0;
         std::map<void*, Size> mSizes;
         uintptr_t mNextHandle = 1;
