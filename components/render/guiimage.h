@@ -21,8 +21,7 @@ namespace Render
     /// The packed texture number of one frame: bits 0-31 the sprite cache
     /// index, 32-55 the frame, 56-63 the effect. Frames from 2^24 up do not
     /// fit and wrap; no sprite has that many.
-    constexpr uint64_t packGuiImageId(uint32_t spriteCacheIndex, uint32_t frame,
-                                      ImageEffect effect = ImageEffect::None)
+    constexpr uint64_t packGuiImageId(uint32_t spriteCacheIndex, uint32_t frame, ImageEffect effect = ImageEffect::None)
     {
         return uint64_t(spriteCacheIndex) | (uint64_t(frame) & 0xFFFFFF) << 32 | uint64_t(effect) << 56;
     }

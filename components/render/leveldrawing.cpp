@@ -129,51 +129,50 @@ namespace Render
 
         SpriteGroup* tops = cache.get(uint32_t(minTops));
         cache.setImmortal(uint32_t(minTops), true);
-        walkTiles(offset,
-                  [&](const Vec2<int32_t>& tile, const Vec2<int32_t>& anchor)
-                  {
-                      if (!level.contains(tile.x, tile.y))
-                          return;
-                      const int32_t pillar = level.get(tile.x, tile.y);
-                      if (void* const* sprite = frameOf(tops, pillar))
-                      {
-                          const Vec2<int32_t> at = pillarAnchor(anchor);
-                          sink.drawSprite(*sprite, at.x, at.y, std::nullopt);
-                          auto special = specialSpritesMap.find(pillar);
-                          if (special != specialSpritesMap.end())
-                          {
-                              if (void* const* frame = frameOf(cache.get(uint32_t(specialSprites)), special->second))
-                                  drawStanding(sink, *frame, anchor, std::nullopt);
-                          }
-                      }
+        walkTiles(
+            offset,
+            [&](const Vec2<int32_t>& tile, const Vec2<int32_t>& anchor)
+            {
+                if (!level.contains(tile.x, tile.y))
+                    return;
+                const int32_t pillar = level.get(tile.x, tile.y);
+                if (void* const* sprite = frameOf(tops, pillar))
+                {
+                    const Vec2<int32_t> at = pillarAnchor(anchor);
+                    sink.drawSprite(*sprite, at.x, at.y, std::nullopt);
+                    auto special = specialSpritesMap.find(pillar);
+                    if (special != specialSpritesMap.end())
+                    {
+                        if (void* const* frame = frameOf(cache.get(uint32_t(specialSprites)), special->second))
+                            drawStanding(sink, *frame, anchor, std::nullopt);
+                    }
+                }
 
-                      if (items.contains(tile.x, tile.y))
-                      {
-                          for (const LevelObject& item : items.get(tile.x, tile.y))
-                          {
-                              if (void* const* frame =
-                                      frameOf(cache.get(uint32_t(item.spriteCacheIndex)), item.spriteFrame))
-                                  drawStanding(sink, *frame, anchor, item.hoverColour);
-                          }
-                      }
+                if (items.contains(tile.x, tile.y))
+                {
+                    for (const LevelObject& item : items.get(tile.x, tile.y))
+                    {
+                        if (void* const* frame = frameOf(cache.get(uint32_t(item.spriteCacheIndex)), item.spriteFrame))
+                            drawStanding(sink, *frame, anchor, item.hoverColour);
+                    }
+                }
 
-                      if (objects.contains(tile.x, tile.y))
-                      {
-                          for (const LevelObject& object : objects.get(tile.x, tile.y))
-                          {
-                              if (!object.valid)
-                                  continue;
-                              void* const* frame =
-                                  frameOf(cache.get(uint32_t(object.spriteCacheIndex)), object.spriteFrame);
-                              if (!frame)
-                                  continue;
-                              const Vec2<FixedPoint>& p = object.fractionalPos;
-                              const Vec2<int32_t> standsOn(floorTimes(32, p.x - p.y) + offset.x,
-                                                           floorTimes(16, p.x + p.y) + offset.y);
-                              drawStanding(sink, *frame, standsOn, object.hoverColour);
-                          }
-                      }
-                  });
+                if (objects.contains(tile.x, tile.y))
+                {
+                    for (const LevelObject& object : objects.get(tile.x, tile.y))
+                    {
+                        if (!object.valid)
+                            continue;
+                        void* const* frame = frameOf(cache.get(uint32_t(object.spriteCacheIndex)), object.spriteFrame);
+                        if (!frame)
+                            continue;
+                        const Vec2<FixedPoint>& p = object.fractionalPos;
+                        const Vec2<int32_t> standsOn(floorTimes(32, p.x - p.y) + offset.x,
+                                                     floorTimes(16, p.x + p.y) + offset.y);
+                        drawStanding(sink, *frame, standsOn, object.hoverColour);
+                    }
+                }
+            });
         cache.setImmortal(uint32_t(minTops), false);
     }
 }

@@ -172,8 +172,8 @@ namespace KzRender
 
         mBackend.present();
 
-        mWindowDimensions.store(uint64_t(uint32_t(Render::WIDTH.load())) |
-                                uint64_t(uint32_t(Render::HEIGHT.load())) << 32);
+        mWindowDimensions.store(uint64_t(uint32_t(Render::WIDTH.load())) | uint64_t(uint32_t(Render::HEIGHT.load()))
+                                                                               << 32);
         return true;
     }
 

@@ -37,9 +37,9 @@ namespace KzRender
     /// The groups are not owned (groups live for the whole run).
     struct TilesetSprites
     {
-        KzSpriteGroup* minTops = nullptr;    ///< each pillar without its bottom block row
-        KzSpriteGroup* minBottoms = nullptr; ///< the bottom block row of each pillar
-        KzSpriteGroup* special = nullptr;    ///< the level's special sprites; null when it has none
+        KzSpriteGroup* minTops = nullptr;      ///< each pillar without its bottom block row
+        KzSpriteGroup* minBottoms = nullptr;   ///< the bottom block row of each pillar
+        KzSpriteGroup* special = nullptr;      ///< the level's special sprites; null when it has none
         std::map<int32_t, int32_t> specialMap; ///< pillar index to frame of `special`
     };
 

@@ -96,10 +96,6 @@ namespace KzRender
             return false;
         }
 
-        std::string tilesetKey(const std::string& celPath, const std::string& minPath, bool top)
-        {
-            return celPath + ":::" + minPath + ":::" + (top ? "1" : "0");
-        }
     }
 
     SpriteCache::SpriteCache(uint32_t maxSize, SpriteLoader& loader) : mLoader(loader), mMaxSize(maxSize) {}
@@ -182,14 +178,14 @@ namespace KzRender
 
     KzSpriteGroup* SpriteCache::getTileset(const std::string& celPath, const std::string& minPath, bool top)
     {
-        std::string key = tilesetKey(celPath, minPath, top);
-        if (auto found = mTilesetKeyToGroup.find(key); found != mTilesetKeyToGroup.end())
+        // Asked every tick for the current level: found without building a key.
+        if (auto found = mTilesetKeyToGroup.find(std::tie(celPath, minPath, top)); found != mTilesetKeyToGroup.end())
             return found->second;
 
         KzSpriteGroup* group = allocNewSpriteGroup();
         const uint32_t index = newUniqueIndex();
         group->spriteCacheIndex = index;
-        mTilesetKeyToGroup[std::move(key)] = group;
+        mTilesetKeyToGroup.emplace(std::make_tuple(celPath, minPath, top), group);
         std::lock_guard lock(mRequestMutex);
         mIndexToTileset[index] = TilesetPath{celPath, minPath, top};
         return group;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Render
@@ -110,7 +111,8 @@ namespace KzRender
 
         // Game thread.
         std::map<std::string, KzSpriteGroup*> mRequestToGroup;
-        std::map<std::string, KzSpriteGroup*> mTilesetKeyToGroup;
+        /// By (tile CEL path, MIN path, top); looked up without copying the paths.
+        std::map<std::tuple<std::string, std::string, bool>, KzSpriteGroup*, std::less<>> mTilesetKeyToGroup;
 
         // Written by the game thread, read by the main thread; mRequestMutex
         // guards them and the group blocks.

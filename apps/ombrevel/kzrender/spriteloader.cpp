@@ -49,8 +49,7 @@ namespace KzRender
         return Render::loadTilesetSprite(celPath, minPath, top);
     }
 
-    std::unique_ptr<Render::SpriteGroup> GlSpriteLoader::loadRawSprite(const uint8_t* rgba, size_t width,
-                                                                       size_t height)
+    std::unique_ptr<Render::SpriteGroup> GlSpriteLoader::loadRawSprite(const uint8_t* rgba, size_t width, size_t height)
     {
         return Render::loadSprite(rgba, width, height);
     }

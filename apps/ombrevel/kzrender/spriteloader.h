@@ -26,8 +26,8 @@ namespace KzRender
 
         /// Frame sizes and animation length of the source; false when it cannot
         /// be read (a CEL file that cannot be opened has 0 frames instead).
-        virtual bool getImageInfo(const std::string& path, std::vector<int32_t>& widths,
-                                  std::vector<int32_t>& heights, int32_t& animLength) = 0;
+        virtual bool getImageInfo(const std::string& path, std::vector<int32_t>& widths, std::vector<int32_t>& heights,
+                                  int32_t& animLength) = 0;
 
         // Each load gives a group, empty when the source gives no textures.
         virtual std::unique_ptr<Render::SpriteGroup> loadSprite(const std::string& path, bool hasTrans, size_t r,
@@ -40,8 +40,8 @@ namespace KzRender
                                                                        size_t g, size_t b) = 0;
         virtual std::unique_ptr<Render::SpriteGroup> loadCelToSingleTexture(const std::string& celPath) = 0;
         virtual std::unique_ptr<Render::SpriteGroup> loadTiledTexture(const std::string& path, size_t width,
-                                                                      size_t height, bool hasTrans, size_t r,
-                                                                      size_t g, size_t b) = 0;
+                                                                      size_t height, bool hasTrans, size_t r, size_t g,
+                                                                      size_t b) = 0;
         virtual std::unique_ptr<Render::SpriteGroup> loadTilesetSprite(const std::string& celPath,
                                                                        const std::string& minPath, bool top) = 0;
         /// width x height pixels of 4 bytes, red first, rows top first.

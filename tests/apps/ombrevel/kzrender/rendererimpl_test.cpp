@@ -185,10 +185,7 @@ namespace
     class RendererCursorTest : public RendererImplTest
     {
     protected:
-        RendererCursorTest()
-        {
-            state.cursorPath = RenderTesting::cursorCel;
-        }
+        RendererCursorTest() { state.cursorPath = RenderTesting::cursorCel; }
 
         /// Draws `frames` frames of the state with that cursor.
         void show(uint32_t frame, bool centered, int frames = 1)
@@ -199,9 +196,9 @@ namespace
                 ASSERT_TRUE(renderer.renderFrame(&state, noPreloads));
         }
 
-        RenderTesting::Archive archive{{{RenderTesting::cursorCel,
-                                         RenderTesting::celFile({RenderTesting::solidFrame(29, 29, 1),
-                                                                 RenderTesting::solidFrame(29, 29, 2)})}}};
+        RenderTesting::Archive archive{
+            {{RenderTesting::cursorCel,
+              RenderTesting::celFile({RenderTesting::solidFrame(29, 29, 1), RenderTesting::solidFrame(29, 29, 2)})}}};
         KzRender::RenderState state;
     };
 

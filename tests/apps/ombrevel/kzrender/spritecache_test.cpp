@@ -172,8 +172,7 @@ namespace
         EXPECT_EQ(cache.get(uint32_t(0)), nullptr);
         EXPECT_EQ(cache.get(uint32_t(0)), nullptr);
         EXPECT_EQ(cache.get(uint32_t(77)), nullptr);
-        EXPECT_EQ(GetCapturedStderr(),
-                  "ERROR INVALID SPRITE CACHE REQUEST 0\nERROR INVALID SPRITE CACHE REQUEST 77\n");
+        EXPECT_EQ(GetCapturedStderr(), "ERROR INVALID SPRITE CACHE REQUEST 0\nERROR INVALID SPRITE CACHE REQUEST 77\n");
     }
 
     TEST(SpriteCacheEvictionTest, aFullCacheFreesTheLeastRecentlyUsedUnpinnedEntry)

@@ -112,8 +112,9 @@ namespace
             EXPECT_EQ(image.width, 10 + frame);
             EXPECT_EQ(image.height, 20 + frame);
         }
-        EXPECT_EQ(Render::unpackGuiImageId(Render::packGuiImageId(0xFFFFFFFF, 0xABCDEF, Render::ImageEffect::Checkerboard)),
-                  (Render::GuiImageId{0xFFFFFFFF, 0xABCDEF, 2}));
+        EXPECT_EQ(
+            Render::unpackGuiImageId(Render::packGuiImageId(0xFFFFFFFF, 0xABCDEF, Render::ImageEffect::Checkerboard)),
+            (Render::GuiImageId{0xFFFFFFFF, 0xABCDEF, 2}));
     }
 
     TEST_F(SpriteManagerTest, aFrameOutsideTheGroupDrawsNothingWithOneLinePerGroup)

@@ -49,8 +49,8 @@ namespace KzRenderTesting
         return std::make_unique<Render::SpriteGroup>(std::move(handles), frames.size());
     }
 
-    std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::loadSprite(const std::string& path, bool hasTrans,
-                                                                      size_t r, size_t g, size_t b)
+    std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::loadSprite(const std::string& path, bool hasTrans, size_t r,
+                                                                      size_t g, size_t b)
     {
         loads.push_back("sprite " + path + key(hasTrans, r, g, b));
         const std::vector<Size>* source = sourceOf(path);

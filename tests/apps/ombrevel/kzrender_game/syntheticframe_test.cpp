@@ -16,8 +16,8 @@
 
 #include <cstdlib>
 #include <map>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
