@@ -32,6 +32,9 @@ namespace
     public:
         void playMusic(const std::string&) override {}
         void playSound(const std::string&) override {}
+        void stopSound() override {}
+        bool isPlayingSound() const override { return false; }
+        void sendSpritesForPreload(std::vector<uint32_t>) override {}
         void sendRenderState(KzRender::RenderState* state) override
         {
             if (current && current != state)

@@ -34,8 +34,13 @@ namespace
 
         void playMusic(const std::string&) override {}
         void playSound(const std::string&) override {}
+        void stopSound() override {}
+        bool isPlayingSound() const override { return false; }
         void sendRenderState(KzRender::RenderState* state) override { push(Message{state, {}}); }
-        void sendSpritesForPreload(std::vector<uint32_t> sprites) { push(Message{nullptr, std::move(sprites)}); }
+        void sendSpritesForPreload(std::vector<uint32_t> sprites) override
+        {
+            push(Message{nullptr, std::move(sprites)});
+        }
 
         /// Main thread: carries out every queued message.
         void drain(std::vector<uint32_t>& preload)

@@ -1,0 +1,161 @@
+#include <apps/ombrevel/startup.h>
+
+#include <apps/ombrevel/kzworld/playerclass.h>
+#include <components/diabloexe/diabloexe.h>
+#include <components/filesystem/path.h>
+#include <components/io/kzio.h>
+#include <components/misc/programlocation.h>
+#include <components/misc/runprogram.h>
+#include <components/settings/settings.h>
+
+#include <cxxopts.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+    cxxopts::Options makeOptions()
+    {
+        cxxopts::Options options("Options", "");
+        options.add_options()("h,help", "Print help")("l,level", "Level number to load (0-16)",
+                                                      cxxopts::value<int32_t>()->default_value("-1"))(
+            "c,character", "Choose Warrior, Rogue or Sorceror",
+            cxxopts::value<std::string>()->default_value("Warrior"))(
+            "invuln", "on or off", cxxopts::value<std::string>()->default_value("off"))(
+            "connect", "Ip Address or hostname to connect to", cxxopts::value<std::string>()->default_value(""))(
+            "seed", "Seed for level generation", cxxopts::value<uint32_t>()->default_value("0"));
+        return options;
+    }
+
+    /// The class of exactly one of the three names; nothing for any other text.
+    std::optional<KzWorld::PlayerClass> playerClassNamed(const std::string& name)
+    {
+        for (int32_t value = 0; value < KzWorld::playerClassCount; value++)
+        {
+            auto playerClass = KzWorld::PlayerClass(value);
+            if (name == KzWorld::playerClassToString(playerClass))
+                return playerClass;
+        }
+        return std::nullopt;
+    }
+}
+
+bool dataFilesSetUp(const Settings::Settings& settings, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
+{
+    std::string archivePath = settings.get<std::string>("Game", "PathMPQ", "");
+    std::string exePath = settings.get<std::string>("Game", "PathEXE", "");
+    if (archivePath.empty() || exePath.empty())
+        return false;
+    if (DiabloExe::DiabloExe::getVersion(exePath).first.empty())
+        return false;
+
+    std::optional<Misc::Md5Digest> digest = Misc::md5File(archivePath);
+    if (digest && std::find(acceptedArchiveDigests.begin(), acceptedArchiveDigests.end(), *digest) !=
+                      acceptedArchiveDigests.end())
+        return true;
+    std::fprintf(stderr, "Invalid MPQ file. Please select another.\n");
+    return false;
+}
+
+bool parseOptions(int argc, char** argv, cxxopts::ParseResult& result)
+{
+    cxxopts::Options options = makeOptions();
+    try
+    {
+        result = options.parse(argc, argv);
+        if (result.count("help"))
+        {
+            std::cout << options.help() << std::endl;
+            return false;
+        }
+        int32_t level = result["level"].as<int32_t>();
+        if (level > 16)
+            throw cxxopts::exceptions::parsing("There is no level after 16");
+        // -1 is the start menus; anything lower would start a game whose hero
+        // stands on no level.
+        if (level < -1)
+            throw cxxopts::exceptions::parsing("There is no level before 0");
+    }
+    catch (const cxxopts::exceptions::parsing& error)
+    {
+        std::cerr << "ERROR: " << error.what() << "\n\n" << options.help() << std::endl;
+        return false;
+    }
+
+    // Checked here rather than when the game thread starts, so that a
+    // misspelt class ends the program before any window opens.
+    std::string character = result["character"].as<std::string>();
+    if (!playerClassNamed(character))
+    {
+        std::fprintf(stderr, "Invalid character class string: \"%s\"\n", character.c_str());
+        return false;
+    }
+    return true;
+}
+
+Engine::GameOptions gameOptions(const cxxopts::ParseResult& result)
+{
+    Engine::GameOptions options;
+    options.level = result["level"].as<int32_t>();
+    options.playerClass =
+        playerClassNamed(result["character"].as<std::string>()).value_or(KzWorld::PlayerClass::warrior);
+    options.invuln = result["invuln"].as<std::string>() == "on";
+    options.connect = result["connect"].as<std::string>();
+    options.seed = result["seed"].as<uint32_t>();
+    return options;
+}
+
+int startLauncher(const std::string& programArgv0)
+{
+    std::string launcher;
+    try
+    {
+        filesystem::path path = filesystem::path(programArgv0).parent_path() / filesystem::path("launcher");
+        launcher = path.make_absolute().str();
+    }
+    catch (const std::runtime_error& error)
+    {
+        std::fprintf(stderr, "Cannot start launcher: %s\n", error.what());
+        return 1;
+    }
+
+    // Started directly, never through a shell: no character of the path can
+    // change what runs.
+    Misc::ProgramRun run = Misc::runProgram(launcher);
+    if (!run.started)
+    {
+        std::fprintf(stderr, "Cannot start launcher: %s\n", run.failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
+{
+    Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
+    const std::string resources = Misc::getResourcesPath().str();
+    Settings::Settings settings(resources + "/settings-default.ini", resources + "/settings-user.ini");
+    if (!settings.loadUserSettings() || !dataFilesSetUp(settings, acceptedArchiveDigests))
+        return startLauncher(Misc::argv0);
+
+    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), ""))
+        return 1;
+
+    auto engine = std::make_unique<Engine::EngineMainImpl>();
+    auto options = std::make_unique<cxxopts::ParseResult>();
+    int status = 1;
+    if (parseOptions(argc, argv, *options))
+        status = engine->run(gameOptions(*options));
+
+    // The archive closes before the world and the tables go.
+    KzIO::quit();
+    options.reset();
+    engine.reset();
+    return status;
+}
