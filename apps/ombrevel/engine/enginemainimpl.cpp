@@ -22,8 +22,6 @@
 #include <components/serial/loader.h>
 #include <components/serial/textstream.h>
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +99,7 @@ namespace Engine
         }
         catch (const std::runtime_error& error)
         {
-            std::fprintf(stderr, "%s: %s\n", error.what(), SDL_GetError());
+            std::fprintf(stderr, "%s\n", error.what());
             return 1;
         }
 

@@ -9,7 +9,10 @@
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
 
+#include <SDL.h>
+
 #include <stdexcept>
+#include <string>
 
 namespace KzRender
 {
@@ -43,8 +46,10 @@ namespace KzRender
     {
         if (!Render::init("Ombrevel", Render::RenderSettings{width, height, fullscreen}))
         {
+            // SDL forgets its error when it shuts down.
+            std::string reason = SDL_GetError();
             Render::quit();
-            throw std::runtime_error("Could not open the game window");
+            throw std::runtime_error("Could not open the game window: " + reason);
         }
         mOwnsWindow = true;
         // The GUI context and its font atlas join here with the GUI backend.

@@ -37,8 +37,8 @@ namespace KzRender
         static constexpr size_t renderStateCount = 15;
         static constexpr uint32_t spriteCacheSize = 1024;
 
-        /// Opens the window "Ombrevel" at that size; std::runtime_error when the
-        /// window or its GL context cannot be made.
+        /// Opens the window "Ombrevel" at that size; std::runtime_error with
+        /// SDL's reason when the window or its GL context cannot be made.
         RendererImpl(int32_t width, int32_t height, bool fullscreen);
         /// No window: frames go to `backend`, textures come from `loader`; both
         /// must outlive the renderer.
