@@ -247,7 +247,12 @@ namespace Engine
                 const KzWorld::GameLevel* level = mWorld->getCurrentLevel();
                 if (level)
                 {
-                    state->tileset = renderer.getTileset(*level);
+                    TilesetOwner& owner = mStateTilesets[state];
+                    if (!(owner == TilesetOwner{level, mLevelGeneration}))
+                    {
+                        state->tileset = renderer.getTileset(*level);
+                        owner = TilesetOwner{level, mLevelGeneration};
+                    }
                     Render::snapshotLevel(level->getLevelMap(), state->levelPillars);
                 }
                 state->level = level;
@@ -363,10 +368,13 @@ namespace Engine
     {
         mUnplacedHero.reset();
         mWorld = std::move(world);
+        mLevelGeneration++;
     }
 
     bool EngineMainImpl::generateLevels()
     {
+        // The old levels go, and the new town may take the old one's place.
+        mLevelGeneration++;
         try
         {
             mWorld->generateLevels();

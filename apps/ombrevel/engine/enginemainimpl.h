@@ -10,12 +10,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace KzRender
+{
+    struct RenderState;
+}
+
 namespace KzWorld
 {
+    class GameLevel;
     class ItemFactory;
 }
 
@@ -173,6 +180,18 @@ namespace Engine
         int32_t mLastLevelIndex = -1;
         /// Reused every tick for the sprites newly registered.
         std::vector<uint32_t> mSpritesToPreload;
+        /// Counts the worlds and towns made: a level of one generation is never
+        /// freed while that generation lasts, so (level, generation) names it.
+        uint64_t mLevelGeneration = 0;
+        /// The level whose tileset each render state holds, so that a state
+        /// drawing the same level again keeps it rather than copying it anew.
+        struct TilesetOwner
+        {
+            const KzWorld::GameLevel* level = nullptr;
+            uint64_t generation = 0;
+            bool operator==(const TilesetOwner&) const = default;
+        };
+        std::map<const KzRender::RenderState*, TilesetOwner> mStateTilesets;
 
         Settings::Settings mSettings;
     };

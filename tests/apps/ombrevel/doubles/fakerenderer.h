@@ -28,7 +28,11 @@ namespace TestDoubles
         KzRender::RenderState* getFreeState() override;
         void setCurrentState(KzRender::RenderState* state) override { handedOver.push_back(state); }
         bool getAndClearSpritesNeedingPreloading(std::vector<uint32_t>& out) override;
-        KzRender::TilesetSprites getTileset(const KzWorld::GameLevel&) override { return tileset; }
+        KzRender::TilesetSprites getTileset(const KzWorld::GameLevel& level) override
+        {
+            tilesetRequests.push_back(&level);
+            return tileset;
+        }
         void getWindowDimensions(int32_t& width, int32_t& height) override
         {
             width = windowWidth;
@@ -51,6 +55,8 @@ namespace TestDoubles
         std::vector<uint32_t> pendingPreloads;
         /// What getTileset answers.
         KzRender::TilesetSprites tileset;
+        /// The level of every getTileset call, in order.
+        std::vector<const KzWorld::GameLevel*> tilesetRequests;
         int32_t windowWidth = 0;
         int32_t windowHeight = 0;
         bool stopped = false;

@@ -64,11 +64,11 @@ namespace EngineTests
         mListDue = true;
     }
 
-    EngineGame::EngineGame()
+    EngineGame::EngineGame(Engine::LoopClock* loopClock)
     {
         syntheticExePath();
         Engine::EngineMainImpl::Hooks hooks;
-        hooks.clock = &clock;
+        hooks.clock = loopClock ? loopClock : &clock;
         hooks.makeGuiManager = [this](Engine::EngineMain&)
         {
             auto manager = std::make_unique<TestDoubles::FakeGuiManager>();

@@ -77,7 +77,8 @@ namespace EngineTests
     class EngineGame
     {
     public:
-        EngineGame();
+        /// Paced by `clock` when given, else by the scripted one.
+        explicit EngineGame(Engine::LoopClock* loopClock = nullptr);
         ~EngineGame();
 
         /// The game thread's set-up for these options.

@@ -385,3 +385,20 @@ namespace
         EXPECT_FALSE(game.engine->isInGame());
     }
 }
+
+namespace
+{
+    TEST(EngineHandOver, aStateKeepsItsTilesetWhileItShowsTheSameLevelAndTakesANewOneForANewTown)
+    {
+        EngineGame game;
+        ASSERT_TRUE(game.setUp(EngineGame::onLevel(0)));
+        game.iterate(10);
+        // One request per state of the fake's pool of two.
+        EXPECT_EQ(game.renderer.services.tilesetRequests.size(), 2u);
+
+        game.engine->startGame(KzWorld::PlayerClass::warrior);
+        game.iterate(10);
+        ASSERT_EQ(game.renderer.services.tilesetRequests.size(), 4u);
+        EXPECT_EQ(game.renderer.services.tilesetRequests.back(), game.engine->world()->getCurrentLevel());
+    }
+}
