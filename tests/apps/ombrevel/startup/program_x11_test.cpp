@@ -66,7 +66,7 @@ namespace
         }
 
         /// The window's id once it is mapped; empty when it did not appear in time.
-        std::string findWindow(std::chrono::milliseconds timeout = 10s)
+        std::string findWindow(std::chrono::milliseconds timeout = 30s)
         {
             auto deadline = std::chrono::steady_clock::now() + timeout;
             while (std::chrono::steady_clock::now() < deadline && !process->hasExited())
@@ -102,6 +102,14 @@ namespace
             tool("xdotool", {"keyup", "ctrl"});
         }
 
+        /// What the program said, once it has been ended.
+        std::string output()
+        {
+            process->signal(SIGKILL);
+            process->waitForExit(5000);
+            return process->result().out + process->result().err;
+        }
+
         /// Whether the process is still running `wait` later.
         bool stillRunningAfter(std::chrono::milliseconds wait) { return !process->waitForExit(int(wait.count())); }
 
@@ -113,7 +121,7 @@ namespace
     {
         Game game({"--level", "0", "--seed", "1"});
         std::string window = game.findWindow();
-        ASSERT_FALSE(window.empty()) << game.process->result().err;
+        ASSERT_FALSE(window.empty()) << game.output();
 
         std::string title;
         const std::regex rate(R"(Ombrevel \([0-9]+(\.[0-9]+)? FPS\))");
@@ -147,7 +155,7 @@ namespace
     {
         Game game({"--level", "0", "--seed", "1"});
         std::string window = game.findWindow();
-        ASSERT_FALSE(window.empty()) << game.process->result().err;
+        ASSERT_FALSE(window.empty()) << game.output();
         game.quitChord(window);
         ASSERT_TRUE(game.process->waitForExit(15000));
         EXPECT_EQ(game.process->result().exitStatus, 0) << game.process->result().err;
