@@ -51,6 +51,13 @@ namespace StartupTests
                                     environment());
     }
 
+    Fixtures::ProcessResult Stage::runMeasuringMemory(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return Fixtures::runProcessMeasuringMemory(program, argv, directory, environment());
+    }
+
     std::string Stage::launcherRecord() const
     {
         std::ifstream file(root.file("launcher.log"));

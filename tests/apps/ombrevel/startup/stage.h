@@ -34,6 +34,8 @@ namespace StartupTests
         /// audio and the launcher's record file.
         Fixtures::ProcessResult run(const std::vector<std::string>& arguments, const std::string& argv0 = "",
                                     const std::string& workingDirectory = "") const;
+        /// The same with the program's peak memory measured.
+        Fixtures::ProcessResult runMeasuringMemory(const std::vector<std::string>& arguments) const;
         /// What the launcher recorded: "argc N", "argv ...", "parent ...",
         /// "cwd ...", "done" lines; empty when it never ran.
         std::string launcherRecord() const;

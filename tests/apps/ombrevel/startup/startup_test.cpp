@@ -186,9 +186,10 @@ namespace
         std::filesystem::resize_file(archive, uint64_t(512) << 20);
         stage.setUserSettings("[Game]\nPathMPQ = " + archive + "\nPathEXE = " + StartupTests::syntheticGame().exePath +
                               "\n");
-        Fixtures::ProcessResult result = stage.run({});
+        Fixtures::ProcessResult result = stage.runMeasuringMemory({});
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_THAT(result.err, HasSubstr("Invalid MPQ file. Please select another.\n"));
+        EXPECT_GT(result.peakMemoryKiB, 0);
         EXPECT_LT(result.peakMemoryKiB, 100 * 1024);
     }
 }
