@@ -14,11 +14,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The help and the reasons would flood the fuzzer's output.
+    // The help and the reasons would flood the fuzzer's output; its own
+    // reports go through the C stream, which stays.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
-    if (!std::freopen("/dev/null", "w", stderr))
-        return 0;
     return 0;
 }
 
