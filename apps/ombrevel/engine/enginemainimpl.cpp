@@ -24,11 +24,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -36,6 +36,8 @@ namespace Engine
 {
     namespace
     {
+        /// The monotonic clock: setting the system's clock does not stall or
+        /// hurry the game. Stateless; any thread.
         class SteadyLoopClock final : public LoopClock
         {
         public:
@@ -53,7 +55,7 @@ namespace Engine
             std::ifstream file(path, std::ios::binary);
             if (!file)
             {
-                failure = std::strerror(errno);
+                failure = std::generic_category().message(errno);
                 return false;
             }
             std::ostringstream text;

@@ -57,7 +57,12 @@ namespace
         explicit Game(const std::vector<std::string>& arguments)
         {
             stage.useSyntheticGame();
-            std::vector<std::string> environment = inheritedEnvironment();
+            // The drivers the test environment names (offscreen) would win over
+            // ones added after them.
+            std::vector<std::string> environment;
+            for (const std::string& variable : inheritedEnvironment())
+                if (variable.rfind("SDL_VIDEODRIVER=", 0) != 0 && variable.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                    environment.push_back(variable);
             environment.push_back("SDL_VIDEODRIVER=x11");
             environment.push_back("SDL_AUDIODRIVER=dummy");
             std::vector<std::string> argv{stage.program};
