@@ -45,6 +45,13 @@ function(ombrevel_write_archive_digests digests output)
   file(WRITE "${output}" "${text}")
 endfunction()
 
+# cmake -DCHECK=<digests separated by commas> -P: the configure-time check
+# alone, for its tests.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED CHECK)
+  string(REPLACE "," ";" digests "${CHECK}")
+  ombrevel_check_archive_digests("${digests}")
+endif()
+
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ARCHIVE AND DEFINED OUTPUT)
   file(MD5 "${ARCHIVE}" digest)
   ombrevel_write_archive_digests("${digest}" "${OUTPUT}")
