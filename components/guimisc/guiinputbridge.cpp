@@ -74,7 +74,11 @@ namespace GuiMisc
                     if (!stop || takeAll)
                     {
                         io.KeysDown[event.index] = event.down;
-                        io.KeyCtrl = event.ctrl;
+                        // The modifiers the window system reports may be a
+                        // later state than the event's: a ctrl key held at
+                        // this point of the events counts too.
+                        io.KeyCtrl = event.ctrl || io.KeysDown[size_t(Input::Key::leftCtrl)] ||
+                                     io.KeysDown[size_t(Input::Key::rightCtrl)];
                     }
                     break;
                 case Event::Kind::button:

@@ -48,7 +48,8 @@ namespace GuiMisc
         /// Wheel steps, horizontal and vertical (away from the user is positive).
         void handleGuiMouseWheelEvent(int32_t x, int32_t y);
         /// A key below 512 pressed or released; shift is either shift key held,
-        /// ctrl what the modifiers say. Others are ignored.
+        /// ctrl either ctrl key held or what the modifiers of the last key
+        /// event say. Others are ignored.
         void handleGuiKeyboardEvent(bool isDown, Input::Key key, Input::KeyboardModifiers modifiers);
         /// Every character of the UTF-8 text.
         void handleGuiTextInputEvent(const std::string& text);

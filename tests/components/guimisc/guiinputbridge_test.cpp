@@ -139,6 +139,14 @@ namespace
     {
         return Action{Action::Kind::tap, key, modifiers, ""};
     }
+    /// Ctrl held around a tap of the key. The window system's modifiers come
+    /// as of the end of the tick, when ctrl is up again: only the ctrl key's
+    /// own events say it was held.
+    std::vector<Action> ctrlTapOf(Key key)
+    {
+        return {Action{Action::Kind::press, Key::leftCtrl, noModifiers, ""}, tapOf(key),
+                Action{Action::Kind::release, Key::leftCtrl, noModifiers, ""}};
+    }
     Action textOf(const char* text)
     {
         return Action{Action::Kind::text, Key::undefined, noModifiers, text};
@@ -223,24 +231,24 @@ namespace
             EditCase{"leftMovesBack", {{tapOf(Key::left)}, {tapOf(Key::backspace)}}, "ac"},
             EditCase{
                 "rightMovesOn", {{tapOf(Key::left)}, {tapOf(Key::left)}, {tapOf(Key::right)}, {textOf("x")}}, "abxc"},
+            EditCase{
+                "ctrlLeftMovesAWordAndLeftAlone", {{textOf(" de")}, ctrlTapOf(Key::left), {textOf("x")}}, "abc xde"},
             EditCase{"homeAndDelete", {{tapOf(Key::home)}, {tapOf(Key::deleteKey)}}, "bc"},
             EditCase{"endAfterHome", {{tapOf(Key::home)}, {tapOf(Key::end)}, {textOf("d")}}, "abcd"},
             EditCase{"aTextEventOfTwoCharactersEntersBoth", {{textOf("de")}}, "abcde"},
             EditCase{"aTextEventOfTwoByteCharacters", {{textOf("\xc3\xa9\xc3\xa8")}}, "abc\xc3\xa9\xc3\xa8"},
-            EditCase{"ctrlZUndoes", {{tapOf(Key::backspace)}, {tapOf(Key{'z'}, ctrlHeld)}}, "abc"},
-            EditCase{"ctrlRRedoes",
-                     {{tapOf(Key::backspace)}, {tapOf(Key{'z'}, ctrlHeld)}, {tapOf(Key{'r'}, ctrlHeld)}},
-                     "ab"},
+            EditCase{"ctrlZUndoes", {{tapOf(Key::backspace)}, ctrlTapOf(Key{'z'})}, "abc"},
+            EditCase{"ctrlRRedoes", {{tapOf(Key::backspace)}, ctrlTapOf(Key{'z'}), ctrlTapOf(Key{'r'})}, "ab"},
             EditCase{"zWithoutCtrlIsALetter", {{tapOf(Key{'z'}), textOf("z")}}, "abcz"},
-            EditCase{
-                "shiftHomeSelectsAndCtrlXCuts",
-                {{pressOf(Key::leftShift), tapOf(Key::home), releaseOf(Key::leftShift)}, {tapOf(Key{'x'}, ctrlHeld)}},
-                ""},
+            EditCase{"ctrlFromTheModifiersAlone", {{tapOf(Key::backspace)}, {tapOf(Key{'z'}, ctrlHeld)}}, "abc"},
+            EditCase{"shiftHomeSelectsAndCtrlXCuts",
+                     {{pressOf(Key::leftShift), tapOf(Key::home), releaseOf(Key::leftShift)}, ctrlTapOf(Key{'x'})},
+                     ""},
             EditCase{"eitherShiftSelectsAndCtrlCCopiesAndCtrlVPastes",
                      {{pressOf(Key::rightShift), tapOf(Key::left), releaseOf(Key::rightShift)},
-                      {tapOf(Key{'c'}, ctrlHeld)},
+                      ctrlTapOf(Key{'c'}),
                       {tapOf(Key::end)},
-                      {tapOf(Key{'v'}, ctrlHeld)}},
+                      ctrlTapOf(Key{'v'})},
                      "abcc"},
             EditCase{"escapeKeepsTheEdit", {{textOf("d")}, {tapOf(Key::escape)}}, "abcd"}),
         [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
