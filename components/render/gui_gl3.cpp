@@ -203,24 +203,16 @@ void main()
 
     std::array<float, 16> guiProjection(int32_t width, int32_t height)
     {
-        return {
-            2.0f / float(width),
-            0.0f,
-            0.0f,
-            0.0f, //
-            0.0f,
-            -2.0f / float(height),
-            0.0f,
-            0.0f, //
-            0.0f,
-            0.0f,
-            -1.0f,
-            0.0f, //
-            -1.0f,
-            1.0f,
-            0.0f,
-            1.0f, //
-        };
+        // Column by column: x scaled, y scaled and flipped, z negated, then
+        // the top-left corner moved to (-1, 1).
+        std::array<float, 16> matrix{};
+        matrix[0] = 2.0f / float(width);
+        matrix[5] = -2.0f / float(height);
+        matrix[10] = -1.0f;
+        matrix[12] = -1.0f;
+        matrix[13] = 1.0f;
+        matrix[15] = 1.0f;
+        return matrix;
     }
 
     std::optional<ScissorBox> guiScissor(const GuiDrawCommand& command, int32_t windowHeight)
@@ -243,6 +235,8 @@ void main()
         int width = 0;
         int height = 0;
         SDL_GetWindowSize(window, &width, &height);
+        if (width <= 0 || height <= 0)
+            return;
         const std::array<float, 16> projection = guiProjection(width, height);
 
         glViewport(0, 0, width, height);

@@ -67,7 +67,8 @@ namespace Render
     /// buffer, then one draw per command, skipping a command whose texture
     /// the cache cannot give (no group for the index, or no such frame) and
     /// one whose clip rectangle is empty. A dump without commands or without
-    /// a device changes nothing. Leaves blending and the scissor test off.
+    /// a device, or a window of no size, changes nothing. Leaves blending and
+    /// the scissor test off.
     void renderGuiDump(SpriteCacheBase& cache, const GuiFrameDump& dump, SDL_Window* window);
     /// renderGuiDump into the process's window, then blending back on for the
     /// sprites drawn after the GUI (the cursor).
