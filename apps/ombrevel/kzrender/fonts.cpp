@@ -26,6 +26,12 @@ namespace KzRender
         /// ask the GUI library for rectangles and an atlas it refuses.
         constexpr int32_t maxFontHeight = 256;
 
+        /// The glyphs of all fonts together take at most this many pixels of
+        /// the atlas, padding included: ten times what the game's fonts need.
+        /// More would make an atlas the GUI library cannot lay out (it stops
+        /// the program) or the GPU cannot hold.
+        constexpr int64_t maxAtlasPixels = int64_t(16) << 20;
+
         /// The replacement character: what the GUI library shows for every
         /// code point without a glyph, and for those 16 bits cannot hold.
         constexpr ImWchar replacementCharacter = 0xFFFD;
@@ -194,6 +200,8 @@ namespace KzRender
         // rectangles, and builds the glyphs of rectangles tied to a font only
         // for codes from 1 on.
         std::vector<std::array<int, 256>> rects(sources.size());
+        int64_t pixels = 0;
+        int32_t noRoom = 0;
         for (size_t f = 0; f < sources.size(); f++)
         {
             const FontGlyphs& glyphs = *sources[f].glyphs;
@@ -208,18 +216,22 @@ namespace KzRender
             {
                 const bool hasPixels = !glyphs.blank[c] && glyphs.charWidths[c] > 0 && glyphs.height > 0 &&
                                        glyphs.height <= maxFontHeight && !sources[f].image->empty();
-                rects[f][c] =
-                    hasPixels ? atlas->AddCustomRectRegular(glyphs.charWidths[c] + glyphs.spacing, glyphs.height) : -1;
+                const int32_t width = glyphs.charWidths[c] + glyphs.spacing;
+                const int64_t area = int64_t(width + atlas->TexGlyphPadding) * (glyphs.height + atlas->TexGlyphPadding);
+                const bool fits = hasPixels && pixels + area <= maxAtlasPixels;
+                if (hasPixels && !fits)
+                    noRoom++;
+                pixels += fits ? area : 0;
+                rects[f][c] = fits ? atlas->AddCustomRectRegular(width, glyphs.height) : -1;
             }
         }
         // Also adds and builds the library's own default font: harmless.
         atlas->Build();
 
-        unsigned char* pixels = nullptr;
+        unsigned char* texture = nullptr;
         int atlasWidth = 0;
         int atlasHeight = 0;
-        atlas->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
-        int32_t unpacked = 0;
+        atlas->GetTexDataAsRGBA32(&texture, &atlasWidth, &atlasHeight);
         for (size_t f = 0; f < sources.size(); f++)
         {
             const FontGlyphs& glyphs = *sources[f].glyphs;
@@ -232,7 +244,7 @@ namespace KzRender
                     rects[f][c] >= 0 ? atlas->GetCustomRectByIndex(rects[f][c]) : nullptr;
                 if (rect != nullptr && !rect->IsPacked())
                 {
-                    unpacked++;
+                    noRoom++;
                     rect = nullptr;
                 }
                 if (rect == nullptr)
@@ -248,7 +260,7 @@ namespace KzRender
                         const uint32_t texel = x < glyphs.charWidths[c] ? image.at(int64_t(glyphs.sourceX[c]) + x,
                                                                                    int64_t(glyphs.sourceY[c]) + y)
                                                                         : 0;
-                        std::memcpy(pixels + (size_t(rect->Y + y) * size_t(atlasWidth) + size_t(rect->X + x)) * 4,
+                        std::memcpy(texture + (size_t(rect->Y + y) * size_t(atlasWidth) + size_t(rect->X + x)) * 4,
                                     &texel, 4);
                     }
                 }
@@ -265,8 +277,8 @@ namespace KzRender
             // in game text that is a glyph of its own. Three dots instead.
             font->EllipsisChar = ImWchar(-1);
         }
-        if (unpacked > 0)
-            std::cerr << "Fonts: the atlas has no room for " << unpacked << " glyphs; they show nothing" << std::endl;
+        if (noRoom > 0)
+            std::cerr << "Fonts: the atlas has no room for " << noRoom << " glyphs; they show nothing" << std::endl;
         return atlas;
     }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <functional>
@@ -337,6 +338,27 @@ namespace
         EXPECT_TRUE(built[0]->FindGlyph(ImWchar('a'))->Visible);
         for (int c = 0; c < 256; c++)
             EXPECT_FALSE(built[1]->FindGlyph(ImWchar(c))->Visible) << c;
+    }
+
+    TEST_F(FontAtlasTest, glyphsBeyondWhatTheAtlasCanHoldShowNothingAndAreReportedOnce)
+    {
+        // 256 cells of 256 rows, every glyph 255 pixels wide: more than the
+        // atlas takes for all fonts together.
+        KzRender::PcxFontInfo huge;
+        huge.initWidths(std::vector<uint8_t>(258, 255), 256 * 256);
+        const KzRender::FontImage oneTexel = taggedImage(1, 1, 3);
+        std::vector<ImFont*> built;
+        CaptureStderr();
+        KzRender::FontAtlasPtr other = KzRender::buildFontAtlas({{&huge, &oneTexel}, {&pcx, &pcxImage}}, built);
+        const std::string report = GetCapturedStderr();
+        EXPECT_EQ(report.rfind("Fonts: the atlas has no room for ", 0), 0u) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1);
+
+        EXPECT_TRUE(built[0]->FindGlyph(ImWchar('A'))->Visible);
+        EXPECT_FALSE(built[0]->FindGlyph(ImWchar(255))->Visible);
+        // Measuring is not affected.
+        EXPECT_EQ(built[0]->CalcTextSizeA(256, FLT_MAX, 0, "\xc3\xbf").x, 255);
+        EXPECT_FALSE(built[1]->FindGlyph(ImWchar('A'))->Visible);
     }
 
     /// Runs the test in a scratch directory, whose files the file layer finds
