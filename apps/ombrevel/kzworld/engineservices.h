@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <apps/ombrevel/kzworld/playerinput.h>
 
 namespace DiabloExe
 {
@@ -30,21 +34,36 @@ namespace KzWorld
 
 namespace Engine
 {
-    /// The one multiplayer endpoint, a server or a client. The input lists it
-    /// hands the world hold the join and leave inputs the server made itself and
-    /// a peer's input only when it is for that peer's own player. Owned by the
-    /// engine; game thread only.
+    /// The one multiplayer endpoint, a server or a client. The world advances
+    /// only by the lists it hands out, one per tick, and every peer runs the
+    /// same lists, so every world stays the same. The lists hold the join and
+    /// leave inputs the server made itself and a peer's input only when it is
+    /// for that peer's own player. Owned by the engine; game thread only.
     class MultiplayerInterface
     {
     public:
         virtual ~MultiplayerInterface() = default;
 
+        /// The list of `tick`, moved out; no value while that list is not complete.
+        virtual std::optional<std::vector<KzWorld::PlayerInput>> getAndClearInputs(int64_t tick) = 0;
+        /// One pass of network work; once per game-loop iteration.
+        virtual void update() = 0;
+        /// Called before the world simulates `tick`; checks it against the server
+        /// where a test enabled verification, else does nothing.
+        virtual void verify(int64_t tick) = 0;
+        virtual bool isServer() const = 0;
+        /// Whether other peers take part: the game then runs on while paused, and
+        /// the server shows its statistics.
+        virtual bool isMultiplayer() const = 0;
         /// Whether the peer already has a player. A peer the endpoint no longer
         /// knows counts as not registered, on every peer alike. Changes nothing.
         virtual bool isPlayerRegistered(uint32_t peerId) const = 0;
         /// Records that the peer now has `player`; a peer the endpoint no longer
-        /// knows changes nothing.
+        /// knows changes nothing in any world's state.
         virtual void registerNewPlayer(KzWorld::Player* player, uint32_t peerId) = 0;
+        /// Draws the endpoint's own window into the current GUI frame, if it has
+        /// one. The program makes the GUI context; this header stays free of it.
+        virtual void doMultiplayerGui() {}
     };
 
     /// The engine as the world reaches it: the executable tables, the multiplayer

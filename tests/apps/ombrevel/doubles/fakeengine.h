@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ namespace TestDoubles
     class FakeMultiplayer : public Engine::MultiplayerInterface
     {
     public:
+        std::optional<std::vector<KzWorld::PlayerInput>> getAndClearInputs(int64_t) override { return {}; }
+        void update() override {}
+        void verify(int64_t) override {}
+        bool isServer() const override { return true; }
+        bool isMultiplayer() const override { return false; }
         bool isPlayerRegistered(uint32_t peerId) const override { return registeredPeers.count(peerId) != 0; }
         void registerNewPlayer(KzWorld::Player* player, uint32_t peerId) override
         {
