@@ -9,6 +9,7 @@
 //   --class C                 the server's hero: Warrior, Rogue or Sorceror
 //   --seed S                  --script none|host|first|second
 //   --end-tick N              a client ends there; the server once alone after it
+//   --clients N               the server ends only after N clients have come
 //   --dump-at T1,T2           --dump-prefix P (writes P-T1.txt ...)
 //   --pace-ms M               sleep between iterations
 //   --verify                  server: broadcast dumps; client: allow verification
@@ -16,11 +17,13 @@
 //   --mark-at T --mark-file F the server creates F once its world reaches T
 //   --wait-file F             a client connects only once F exists
 //   --deadline-s S            gives up (exit 3) after S seconds
+//   --list-log F              writes every list run, tick by tick, to F
 //
 // Exit status: 0 done, 2 connection failed, 3 deadline passed, 4 connection
 // lost, 5 bad arguments. The server prints "ACTIVITY" and the kinds of play
 // its world went through.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -125,13 +128,35 @@ namespace
         const int64_t markAt = arguments.number("--mark-at", -1);
         const std::string markFile = arguments.get("--mark-file");
         const std::string portFile = arguments.get("--port-file");
+        const long long clientsExpected = arguments.number("--clients", 0);
 
         NetTest::SyntheticSession session;
         NetTest::LocalPeer peer(session);
         NetTest::Activity activity;
         bool reachedEnd = false;
+        long long clientsSeen = 0;
+        int64_t joinedAt = 0;
+        int64_t scriptedUpTo = -1;
+        std::ofstream listLog;
+        if (arguments.values.contains("--list-log"))
+        {
+            listLog.open(arguments.get("--list-log"), std::ios::binary | std::ios::trunc);
+            peer.recordLists = true;
+        }
         peer.afterTick = [&](int64_t tick)
         {
+            if (listLog.is_open())
+            {
+                const Engine::TickInputs& ran = peer.ranLists.back();
+                Serial::TextWriteStream text;
+                Serial::Saver saver(text);
+                saver.save(ran.tick);
+                for (const KzWorld::PlayerInput& input : ran.inputs)
+                    input.save(saver);
+                auto [data, size] = text.getData();
+                listLog.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+                peer.ranLists.clear();
+            }
             activity.observe(*peer.world());
             if (dumpTicks.contains(tick))
                 writeWhole(dumpPrefix + "-" + std::to_string(tick) + ".txt", Engine::worldDump(*peer.world()));
@@ -187,18 +212,34 @@ namespace
                 std::cerr << "peer driver: deadline passed at tick " << peer.tick() << std::endl;
                 return 3;
             }
+            // The hero acts once at each tick its world reached, also where an
+            // iteration ran several.
             if (peer.isInGame())
-                for (const KzWorld::PlayerInput& input : NetTest::heroCommands(script, *peer.world(), peer.tick()))
-                    peer.addLocalInput(input);
+            {
+                if (scriptedUpTo < 0)
+                    scriptedUpTo = peer.tick() - 1;
+                for (; scriptedUpTo < peer.tick(); scriptedUpTo++)
+                    for (const KzWorld::PlayerInput& input :
+                         NetTest::heroCommands(script, *peer.world(), scriptedUpTo + 1))
+                        peer.addLocalInput(input);
+            }
             peer.runIteration();
 
             if (role == "server")
             {
-                if (reachedEnd && !peer.endpoint()->isMultiplayer())
+                const std::map<uint32_t, Engine::Server::Peer>& peers = peer.server().peers();
+                if (!peers.empty())
+                    clientsSeen = std::max<long long>(clientsSeen, peers.rbegin()->first);
+                if (reachedEnd && clientsSeen >= clientsExpected && !peer.endpoint()->isMultiplayer())
                     break;
             }
             else
             {
+                if (peer.isInGame() && !joinedAt)
+                {
+                    joinedAt = peer.tick();
+                    std::cerr << "peer driver: joined at tick " << joinedAt << std::endl;
+                }
                 if (peer.client().hasConnectionFailed())
                     return 2;
                 if (peer.client().hasConnectionBeenLost())
