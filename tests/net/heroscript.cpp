@@ -102,14 +102,21 @@ namespace NetTest
                 break;
             case HeroRole::second:
             {
-                // The weapon goes from the hand into the pack, back onto the
-                // cursor and into the hand again, over and over.
-                static const EquipTarget clicks[] = {{EquipTargetType::leftHand, 0, 0},
-                                                     {EquipTargetType::inventory, 4, 0},
-                                                     {EquipTargetType::inventory, 4, 0},
-                                                     {EquipTargetType::leftHand, 0, 0}};
+                // The weapon goes from the hand onto the cursor, into the pack,
+                // and back, again and again. Each click is chosen from what the
+                // hero holds now, so that one lost on the way (two clicks in one
+                // update keep only the last) is made up by the next.
+                const EquipTarget hand{EquipTargetType::leftHand, 0, 0};
+                const EquipTarget pack{EquipTargetType::inventory, 4, 0};
                 if (tick % 40 == 0)
-                    inputs.emplace_back(PlayerInput::InventorySlotClickedData{clicks[(tick / 40) % 4]}, id);
+                {
+                    EquipTarget click = hand;
+                    if (hero->mInventory.getCursorHeld().isEmpty())
+                        click = hero->mInventory.getItemAt(hand).isEmpty() ? pack : hand;
+                    else if ((tick / 40) % 2 == 0)
+                        click = pack;
+                    inputs.emplace_back(PlayerInput::InventorySlotClickedData{click}, id);
+                }
                 else if (tick % 40 == 20)
                     inputs.push_back(stroll(*hero, tick, 40));
                 break;

@@ -67,6 +67,14 @@ namespace NetTest
             return 0;
         mSession.engine.endpoint = mEndpoint.get();
         mEndpoint->update();
+        return runTicks();
+    }
+
+    int LocalPeer::runTicks()
+    {
+        if (!mEndpoint)
+            return 0;
+        mSession.engine.endpoint = mEndpoint.get();
         int ran = 0;
         while (mInGame && mWorld)
         {

@@ -52,9 +52,11 @@ namespace NetTest
         /// vanishes without a word).
         void dropEndpoint();
 
-        /// The endpoint's update, then every tick whose list it can deliver
-        /// (verify, then World::update). Returns the number of ticks run.
+        /// The endpoint's update, then runTicks. Returns the number of ticks run.
         int runIteration();
+        /// Every tick whose list the endpoint can deliver (verify, then
+        /// World::update). Returns the number of ticks run.
+        int runTicks();
 
         Engine::MultiplayerInterface* endpoint() { return mEndpoint.get(); }
         Engine::Server& server();

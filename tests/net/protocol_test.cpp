@@ -1,5 +1,6 @@
 #include <apps/ombrevel/engine/net/protocol.h>
 
+#include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <tests/net/netfixture.h>
 
@@ -45,9 +46,11 @@ namespace
 
     TEST(ProtocolTest, aMapBeginsWithVersionKindAndFlagThenTheActorAndTheWholeWorld)
     {
-        NetTest::LocalPeer peer(NetTest::session());
-        peer.hostGame(3, KzWorld::PlayerClass::rogue, NetTest::serverOptions());
-        const KzWorld::World& world = *peer.world();
+        std::unique_ptr<KzWorld::World> made = NetTest::session().makeWorld(3);
+        made->generateLevels();
+        made->addCurrentPlayer(NetTest::session().playerFactory.create(*made, KzWorld::PlayerClass::rogue).release());
+        made->setLevel(0);
+        const KzWorld::World& world = *made;
         const std::string map = Engine::writeMapToClient(false, 42, world);
         const std::string dump = Engine::worldDump(world);
 

@@ -21,6 +21,12 @@ namespace NetTest
                         mConnected = true;
                         if (mTimeoutMs > 0)
                             enet_peer_timeout(mPeer, mTimeoutMs, mTimeoutMs, mTimeoutMs);
+                        // Both sides take this: the endpoint under test never
+                        // thins out what it sends here when a busy machine
+                        // makes the round trip jump, so every packet can be
+                        // counted on.
+                        enet_peer_throttle_configure(mPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                                     ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
                         mConnects++;
                         break;
                     case ENET_EVENT_TYPE_DISCONNECT:

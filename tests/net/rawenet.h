@@ -18,8 +18,9 @@ namespace NetTest
 
     /// An ENet host that sends whatever bytes a test scripts and keeps what
     /// arrives, with no protocol of its own: the hostile peer and the fake
-    /// server of the network tests. One connection at a time. Owns its host;
-    /// test thread only.
+    /// server of the network tests. One connection at a time; on it, ENet's
+    /// packet throttle is set never to drop packets, on both sides. Owns its
+    /// host; test thread only.
     class RawEndpoint
     {
     public:
@@ -36,6 +37,8 @@ namespace NetTest
         void vanish();
 
         bool isConnected() const { return mConnected; }
+        /// The port the connected peer sends from; 0 without one.
+        uint16_t remotePort() const { return mPeer ? mPeer->address.port : 0; }
         int connectCount() const { return mConnects; }
         int disconnectCount() const { return mDisconnects; }
         /// Everything received, in order.
