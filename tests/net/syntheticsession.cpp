@@ -9,6 +9,7 @@
 #include <components/random/dummyrng.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
 #include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/processresources.h>
 #include <tests/fixtures/syntheticgame.h>
 
 namespace NetTest
@@ -46,6 +47,7 @@ namespace NetTest
           playerFactory(*mTables, mKitItems)
     {
         Fixtures::SyntheticGameFiles files = openSyntheticGame(mDirectory.path());
+        mResources = files.resources;
         for (const auto& [name, bytes] : files.archive)
             if (name.ends_with(".cel") || name.ends_with(".cl2"))
                 renderer.services.setAnimLength(name, animLengthOf(bytes));
@@ -57,6 +59,13 @@ namespace NetTest
     SyntheticSession::~SyntheticSession()
     {
         KzIO::quit();
+    }
+
+    void SyntheticSession::installTileSets() const
+    {
+        const Fixtures::TestResources& resources = Fixtures::processResources();
+        for (const auto& [relative, contents] : mResources)
+            resources.write(relative, contents);
     }
 
     std::unique_ptr<KzWorld::World> SyntheticSession::makeWorld(uint32_t seed) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/playerfactory.h>
@@ -32,10 +34,14 @@ namespace NetTest
 
         /// A world with no levels, dungeon levels made by the small test generator.
         std::unique_ptr<KzWorld::World> makeWorld(uint32_t seed) const;
+        /// Writes the synthetic tile set files into the process's resources
+        /// directory, for worlds whose levels the dungeon generator makes.
+        void installTileSets() const;
         const DiabloExe::DiabloExe& tables() const { return *mTables; }
 
     private:
         Fixtures::TempDir mDirectory;
+        std::map<std::string, std::string> mResources;
         std::unique_ptr<DiabloExe::DiabloExe> mTables;
         KzWorld::ItemFactory mKitItems;
 

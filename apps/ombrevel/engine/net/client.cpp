@@ -7,7 +7,6 @@
 
 #include <apps/ombrevel/engine/net/endpointhost.h>
 #include <apps/ombrevel/engine/net/protocol.h>
-#include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
 
@@ -20,22 +19,6 @@ namespace Engine
         constexpr size_t MAX_PEERS = 32;
         constexpr size_t CHANNEL_LIMIT = 2;
         constexpr uint32_t CONNECTED_TIMEOUT_MS = 99999;
-
-        /// The registered player with the actor id, standing on a tile of its
-        /// level that it may stand on; null otherwise.
-        KzWorld::Player* playableHero(KzWorld::World& world, int32_t actorId)
-        {
-            for (KzWorld::Player* player : world.getPlayers())
-            {
-                if (player->getId() != actorId)
-                    continue;
-                const KzWorld::GameLevel* level = player->getLevel();
-                if (level && level->isPassable(player->mMoveHandler.getCurrentPosition().current(), player))
-                    return player;
-                return nullptr;
-            }
-            return nullptr;
-        }
 
         void writeFile(const char* path, const std::string& text)
         {
@@ -215,7 +198,7 @@ namespace Engine
             fail(std::string("The server's map cannot be read: ") + error.what());
             return;
         }
-        KzWorld::Player* hero = playableHero(*map.world, map.actorId);
+        KzWorld::Player* hero = mapHero(*map.world, map.actorId);
         if (!hero)
         {
             fail("The server's map holds no hero for this client on a free tile.");

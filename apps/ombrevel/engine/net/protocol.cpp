@@ -1,5 +1,7 @@
 #include <apps/ombrevel/engine/net/protocol.h>
 
+#include <apps/ombrevel/kzworld/gamelevel.h>
+#include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
 
 namespace Engine
@@ -109,6 +111,20 @@ namespace Engine
     {
         mWriter.saver().save(false);
         return mWriter.text();
+    }
+
+    KzWorld::Player* mapHero(KzWorld::World& world, int32_t actorId)
+    {
+        for (KzWorld::Player* player : world.getPlayers())
+        {
+            if (player->getId() != actorId)
+                continue;
+            const KzWorld::GameLevel* level = player->getLevel();
+            if (level && level->isPassable(player->mMoveHandler.getCurrentPosition().current(), player))
+                return player;
+            return nullptr;
+        }
+        return nullptr;
     }
 
     MessageReader::MessageReader(std::string body)

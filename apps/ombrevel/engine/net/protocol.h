@@ -14,6 +14,7 @@
 
 namespace KzWorld
 {
+    class Player;
     class World;
 }
 
@@ -134,6 +135,10 @@ namespace Engine
     private:
         MessageWriter mWriter;
     };
+
+    /// The hero a map gives its client: the registered player with the actor id,
+    /// standing on a tile of its level that it may stand on; null otherwise.
+    KzWorld::Player* mapHero(KzWorld::World& world, int32_t actorId);
 
     /// Reads one received body, whole, before anyone acts on it. The constructor
     /// reads the version record and the kind; then the one read* that matches
