@@ -23,7 +23,7 @@ namespace Engine
         if (!packet || enet_peer_send(peer, channel, packet.get()) < 0)
             return false;
         // ENet owns it from here and frees it once it has gone out.
-        packet.release();
+        static_cast<void>(packet.release());
         return true;
     }
 

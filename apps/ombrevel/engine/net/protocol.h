@@ -57,7 +57,7 @@ namespace Engine
     /// The largest body either side sends: ENet's own default ceiling. ENet 1.3
     /// acknowledges no fragment 7 x 4096 past the first of a reliable packet, so
     /// one over about 39 MB would be resent until the peer times out.
-    constexpr size_t MAX_PACKET_SIZE = 32 * 1024 * 1024;
+    constexpr size_t MAX_PACKET_SIZE = size_t(32) * 1024 * 1024;
     /// The largest body the server receives: its clients send only small ones.
     constexpr size_t MAX_SERVER_RECEIVE_SIZE = 4096;
 
