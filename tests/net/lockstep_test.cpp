@@ -60,19 +60,20 @@ namespace
         /// A server on 127.0.0.1 that writes its port to "port" and marks tick 1,000.
         std::unique_ptr<ChildProcess> startServer(int64_t endTick, int clients, std::vector<std::string> more = {})
         {
-            std::vector<std::string> arguments = {"--role",        "server",
-                                                  "--address",     "127.0.0.1",
-                                                  "--port",        "0",
-                                                  "--port-file",   "port",
-                                                  "--class",       "Sorceror",
-                                                  "--script",      "host",
-                                                  "--end-tick",    std::to_string(endTick),
-                                                  "--mark-at",     "1000",
-                                                  "--mark-file",   "tick1000",
-                                                  "--dump-prefix", "server",
-                                                  "--timeout-ms",  "3000",
-                                                  "--clients",     std::to_string(clients),
-                                                  "--list-log",    "server.lists"};
+            std::vector<std::string> arguments = {"--role",         "server",
+                                                  "--address",      "127.0.0.1",
+                                                  "--port",         "0",
+                                                  "--port-file",    "port",
+                                                  "--class",        "Sorceror",
+                                                  "--script",       "host",
+                                                  "--end-tick",     std::to_string(endTick),
+                                                  "--mark-at",      "1000",
+                                                  "--mark-file",    "tick1000",
+                                                  "--dump-prefix",  "server",
+                                                  "--timeout-ms",   "10000",
+                                                  "--clients",      std::to_string(clients),
+                                                  "--join-pace-ms", "100",
+                                                  "--list-log",     "server.lists"};
             arguments.insert(arguments.end(), more.begin(), more.end());
             return start(arguments);
         }
@@ -83,7 +84,7 @@ namespace
             std::vector<std::string> arguments = {
                 "--role",        "client",   "--address",    "127.0.0.1",  "--port-file",
                 portFile,        "--script", name,           "--end-tick", std::to_string(endTick),
-                "--dump-prefix", name,       "--timeout-ms", "3000",       "--list-log",
+                "--dump-prefix", name,       "--timeout-ms", "10000",      "--list-log",
                 name + ".lists"};
             arguments.insert(arguments.end(), more.begin(), more.end());
             return start(arguments);
@@ -91,7 +92,9 @@ namespace
 
         bool waitForFile(const std::string& name)
         {
-            for (int i = 0; i < 2000 && !std::filesystem::exists(directory.file(name)); i++)
+            // A process builds the synthetic game before it listens: on a busy
+            // machine, and in the sanitizer tree, that takes a while.
+            for (int i = 0; i < 9000 && !std::filesystem::exists(directory.file(name)); i++)
                 std::this_thread::sleep_for(5ms);
             return std::filesystem::exists(directory.file(name));
         }
@@ -153,8 +156,7 @@ namespace
     TEST_F(LockstepTest, behindALossyRelayEveryPeerStillEndsInTheSameWorld)
     {
         // A lost connection request costs its sender half a second or more, so
-        // the peers are paced a little slower and wait longer before they give
-        // a peer up.
+        // the peers are paced a little slower.
         NetTest::LossyRelay::Settings lossy;
         lossy.seed = 22;
         lossy.dropPerMille = 50;
@@ -166,15 +168,15 @@ namespace
                             relay = std::make_unique<NetTest::LossyRelay>(uint16_t(port), lossy);
                             Fixtures::writeFile(directory.file("relayport"), std::to_string(relay->port()));
                         },
-                        {"--pace-ms", "3", "--timeout-ms", "5000"});
+                        {"--pace-ms", "3", "--timeout-ms", "10000"});
         EXPECT_GT(relay->dropped(), 0u);
     }
 
     TEST_F(LockstepTest, threeHundredTicksOfVerificationFindNoDifference)
     {
-        std::unique_ptr<ChildProcess> server = startServer(320, 1, {"--verify"});
+        std::unique_ptr<ChildProcess> server = startServer(320, 1, {"--verify", "--pace-ms", "5"});
         ASSERT_TRUE(waitForFile("port"));
-        std::unique_ptr<ChildProcess> client = startClient("first", "port", 320, {"--verify"});
+        std::unique_ptr<ChildProcess> client = startClient("first", "port", 320, {"--verify", "--pace-ms", "5"});
 
         const ProcessResult& joined = client->wait(processTimeout);
         expectDone(joined, "client");

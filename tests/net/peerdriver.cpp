@@ -12,6 +12,10 @@
 //   --clients N               the server ends only after N clients have come
 //   --dump-at T1,T2           --dump-prefix P (writes P-T1.txt ...)
 //   --pace-ms M               sleep between iterations
+//   --join-pace-ms M          the server's sleep while a client is joining, or
+//                             while a client is awaited: the first from the
+//                             start, all --clients from --mark-at on (default:
+//                             --pace-ms)
 //   --verify                  server: broadcast dumps; client: allow verification
 //   --timeout-ms T            peer time-outs
 //   --mark-at T --mark-file F the server creates F once its world reaches T
@@ -124,6 +128,7 @@ namespace
         const std::set<int64_t> dumpTicks = ticksOf(arguments.get("--dump-at"));
         const std::string dumpPrefix = arguments.get("--dump-prefix", "dump");
         const auto pace = std::chrono::milliseconds(arguments.number("--pace-ms", 2));
+        const auto joinPace = std::chrono::milliseconds(arguments.number("--join-pace-ms", pace.count()));
         const bool verify = arguments.flags.contains("--verify");
         const int64_t markAt = arguments.number("--mark-at", -1);
         const std::string markFile = arguments.get("--mark-file");
@@ -232,6 +237,17 @@ namespace
                     clientsSeen = std::max<long long>(clientsSeen, peers.rbegin()->first);
                 if (reachedEnd && clientsSeen >= clientsExpected && !peer.endpoint()->isMultiplayer())
                     break;
+                // A slow machine gets the time to bring its clients in.
+                const bool joining = std::any_of(peers.begin(), peers.end(),
+                                                 [](const auto& entry) { return !entry.second.mapAcknowledged; });
+                const long long due =
+                    markAt >= 0 && peer.tick() < markAt ? std::min(clientsExpected, 1LL) : clientsExpected;
+                const bool awaited = clientsSeen < due;
+                if (joining || awaited)
+                {
+                    std::this_thread::sleep_for(joinPace);
+                    continue;
+                }
             }
             else
             {
