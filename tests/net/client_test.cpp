@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 #include <apps/ombrevel/kzworld/gamelevel.h>
@@ -394,5 +395,101 @@ namespace
         client.runIteration();
         fake.service(20);
         EXPECT_EQ(fake.connectCount(), 0);
+    }
+}
+
+namespace
+{
+    using Engine::MessageType;
+    using KzWorld::PlayerInput;
+    using NetTest::walk;
+
+    /// A fake server that sends a table of bad bodies, before its map and after.
+    class HostileServerTest : public ClientTest
+    {
+    protected:
+        void sendAll(const std::vector<std::string>& bodies)
+        {
+            for (const std::string& body : bodies)
+            {
+                fake.send(body, Engine::CHANNEL_INPUTS, ENET_PACKET_FLAG_UNSEQUENCED);
+                fake.send(body, Engine::CHANNEL_RELIABLE, ENET_PACKET_FLAG_RELIABLE);
+            }
+            settle();
+        }
+
+        /// Bad maps are left out before the map: one fails the connection (see
+        /// UnusableMapTest); afterwards no map is read at all.
+        std::vector<std::string> badBodies(int64_t tick, bool withMaps)
+        {
+            std::vector<std::string> bodies = {
+                "",
+                "U32 3\n",
+                "U32 4\nU8 1\nBOOL true\nI64 " + std::to_string(tick) + "\nU32 0\nBOOL false\n",
+                "U32 3\nU8 9\n",
+                "U32 3\nU8 3\n",
+                "U32 3\nU8 4\nI64 1\nBOOL false\n",
+                "U32 3\nU8 1\nBOOL true\nI64 " + std::to_string(tick) + "\nU32 4294967295\nBOOL false\n",
+                "U32 3\nU8 1\nBOOL true\nI64 " + std::to_string(tick) + "\nU32 1\nU8 0\nI32 1\nBOOL false\n",
+                "U32 3\nU8 2\nI64 " + std::to_string(tick) + "\nSTRING 99999999\nU32 3\n",
+                std::string(1 << 20, '\n'),
+            };
+            if (withMaps)
+            {
+                bodies.push_back("U32 3\nU8 0\nBOOL true\n");
+                bodies.push_back(map(true).substr(0, 5000));
+            }
+            std::string noise;
+            uint32_t state = 5;
+            for (int i = 0; i < 4000; i++)
+            {
+                state = state * 1664525u + 1013904223u;
+                noise.push_back(char(state >> 24));
+            }
+            bodies.push_back(noise);
+            // Every cut of a good list of this tick.
+            const std::string good = NetTest::inputsBody({{tick, {walk(1, 4, 4)}}, {tick + 1, {}}});
+            for (size_t length = 0; length + 1 < good.size(); length++)
+                bodies.push_back(good.substr(0, length));
+            return bodies;
+        }
+    };
+
+    TEST_F(HostileServerTest, badBodiesBeforeAndAfterTheMapChangeNothingAndWriteNoFile)
+    {
+        Fixtures::TempDir directory;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(directory.path());
+        connect();
+        const KzWorld::World* waiting = client.world();
+        client.recordLists = true;
+
+        sendAll(badBodies(0, false));
+        EXPECT_FALSE(client.client().hasMap());
+        EXPECT_FALSE(client.client().hasConnectionFailed());
+        EXPECT_EQ(client.world(), waiting);
+
+        sendMap(map(true));
+        ASSERT_TRUE(client.client().hasMap());
+        const int64_t tick = client.tick();
+        sendAll(badBodies(tick, true));
+        EXPECT_EQ(client.tick(), tick);
+        EXPECT_TRUE(client.ranLists.empty());
+        // Lists far ahead, far behind and in the past never stay.
+        sendInputs({{tick + 3601, {}},
+                    {tick - 1, {}},
+                    {std::numeric_limits<int64_t>::max(), {}},
+                    {std::numeric_limits<int64_t>::min(), {}}});
+        settle();
+        EXPECT_FALSE(client.endpoint()->getAndClearInputs(std::numeric_limits<int64_t>::max()).has_value());
+
+        // The client still plays on what a good list brings.
+        sendInputs({{tick, {walk(1, 4, 4)}}, {tick + 1, {}}});
+        pump([&] { return client.tick() == tick + 2; });
+        EXPECT_EQ(client.ranLists, (std::vector<Engine::TickInputs>{{tick, {walk(1, 4, 4)}}, {tick + 1, {}}}));
+        EXPECT_TRUE(client.client().isConnected());
+        EXPECT_FALSE(std::filesystem::exists("SERVER.txt"));
+        EXPECT_FALSE(std::filesystem::exists("CLIENT.txt"));
+        std::filesystem::current_path(before);
     }
 }

@@ -406,3 +406,55 @@ namespace
         EXPECT_EQ(second.tick(), tick + 1);
     }
 }
+
+namespace
+{
+    using Engine::TickInputs;
+    using KzWorld::PlayerInput;
+    using NetTest::walk;
+
+    class LockstepInProcessTest : public NetTest::NetFixture
+    {
+    };
+
+    TEST_F(LockstepInProcessTest, aClientRunsEachTickOnlyWithTheServersListInTheServersOrder)
+    {
+        hostGame();
+        server.recordLists = true;
+        NetTest::LocalPeer client(NetTest::session());
+        joinGame(client);
+        client.recordLists = true;
+        const int64_t from = client.tick();
+
+        for (int i = 0; i < 200; i++)
+        {
+            // Several kinds a tick, from both heroes.
+            const int32_t x = 40 + i % 13;
+            server.addLocalInput(walk(server.heroId(), x, 50));
+            server.addLocalInput(PlayerInput(PlayerInput::DragOverTileData{x, 51}, server.heroId()));
+            if (i % 3 == 0)
+                client.addLocalInput(walk(client.heroId(), 60, x));
+            server.runIteration();
+            // The client never runs a tick the server has not decided.
+            client.runIteration();
+            EXPECT_LE(client.tick(), server.tick());
+        }
+        runUntil({&server, &client}, [&] { return client.tick() >= from + 200; });
+
+        std::map<int64_t, std::vector<PlayerInput>> decided;
+        for (const TickInputs& list : server.ranLists)
+            decided[list.tick] = list.inputs;
+        int64_t expected = from;
+        size_t fromClient = 0;
+        for (const TickInputs& list : client.ranLists)
+        {
+            EXPECT_EQ(list.tick, expected++);
+            ASSERT_TRUE(decided.contains(list.tick));
+            EXPECT_EQ(list.inputs, decided.at(list.tick)) << "tick " << list.tick;
+            for (const PlayerInput& input : list.inputs)
+                fromClient += input.mActorId == client.heroId();
+        }
+        EXPECT_GE(client.ranLists.size(), 200u);
+        EXPECT_GT(fromClient, 50u);
+    }
+}
