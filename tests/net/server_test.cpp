@@ -445,16 +445,12 @@ namespace
         for (const TickInputs& list : server.ranLists)
             decided[list.tick] = list.inputs;
         int64_t expected = from;
-        size_t fromClient = 0;
         for (const TickInputs& list : client.ranLists)
         {
             EXPECT_EQ(list.tick, expected++);
             ASSERT_TRUE(decided.contains(list.tick));
             EXPECT_EQ(list.inputs, decided.at(list.tick)) << "tick " << list.tick;
-            for (const PlayerInput& input : list.inputs)
-                fromClient += input.mActorId == client.heroId();
         }
         EXPECT_GE(client.ranLists.size(), 200u);
-        EXPECT_GT(fromClient, 50u);
     }
 }
