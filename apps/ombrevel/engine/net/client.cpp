@@ -49,6 +49,8 @@ namespace Engine
             return;
         }
         mHost->checksum = enet_crc32;
+        // Maps are large: the client takes anything up to the ceiling.
+        mHost->maximumPacketSize = MAX_PACKET_SIZE;
         mServerPeer = enet_host_connect(mHost.get(), &server, CHANNEL_COUNT, 0);
         if (!mServerPeer)
         {
