@@ -207,6 +207,9 @@ namespace KzWorld::Missile
         KzRender::Renderer* renderer = KzRender::Renderer::get();
         mAnimation.playAnimation(renderer ? renderer->loadImage(path) : nullptr,
                                  World::getTicksInPeriod(FixedPoint("0.06")), type, 0);
+        // A sprite without frames runs out as it starts: ended now, it is ended
+        // alike whether a render state asks next or not.
+        mAnimation.getCurrentFrame();
     }
 
     void MissileGraphic::update()
@@ -219,6 +222,10 @@ namespace KzWorld::Missile
         if (!mAnimation.getCurrentFrame().first && !mMainAnimationPath.empty())
             playAnimation(mMainAnimationPath, AnimationType::Looped);
         mAnimation.update();
+        // Asked again, an animation that has just run out ends now, so what the
+        // tick leaves (and a save holds) is the same whether a render state
+        // asks next or not.
+        mAnimation.getCurrentFrame();
     }
 
     void MissileGraphic::stop()
