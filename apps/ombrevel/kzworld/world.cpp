@@ -464,8 +464,8 @@ namespace KzWorld
         mRng->load(loader);
         mLevelRng->load(loader);
         mTicksPassed = loader.load<int64_t>();
-        if (mTicksPassed < 0)
-            throw Serial::LoadError("tick counter >= 0");
+        if (mTicksPassed < 0 || mTicksPassed > maxSavedTickCount)
+            throw Serial::LoadError("tick counter in [0, 2^62]");
 
         // A game always has all seventeen slots, each once; slot by slot, so a
         // forged count runs out of checks before it runs out of memory.

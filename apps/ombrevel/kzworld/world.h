@@ -64,6 +64,10 @@ namespace KzWorld
         static constexpr int32_t levelSlotCount = 17;
         /// Width and height, in DUN cells, of the map a dungeon level is made on.
         static constexpr int32_t dungeonMapSize = 100;
+        /// The largest value a saved tick counter may hold: from it a counter can
+        /// count one tick at a time for billions of years without overflowing,
+        /// where INT64_MAX would overflow on the next tick.
+        static constexpr int64_t maxSavedTickCount = INT64_MAX / 2;
 
         /// A world with no levels, no players and tick 0, its main generator
         /// seeded with `seed` and its level generator with the main one's first

@@ -185,8 +185,9 @@ namespace KzWorld::Missile
             mSingleFrame = singleFrame;
         mAnimation = KzRender::AnimationPlayer(loader);
         mTicksAlive = loader.load<int64_t>();
-        if (mTicksAlive < 0)
-            throw Serial::LoadError("missile ticks alive >= 0");
+        // Every update counts one more, whatever the kind of missile.
+        if (mTicksAlive < 0 || mTicksAlive > World::maxSavedTickCount)
+            throw Serial::LoadError("missile ticks alive in [0, 2^62]");
         mComplete = loader.load<bool>();
     }
 
