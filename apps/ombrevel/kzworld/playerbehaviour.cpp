@@ -102,8 +102,17 @@ namespace KzWorld
             case Type::TargetTile:
             {
                 const auto& tile = data.dataTargetTile;
-                if (!level || !isTileNearLevel(*level, tile.x, tile.y))
+                if (!level)
                     return;
+                if (!isTileNearLevel(*level, tile.x, tile.y))
+                {
+                    // A click beyond the map's edge: what a click on a plain
+                    // tile does, less the path toward it (nothing is dropped
+                    // that far off).
+                    if (player.mInventory.getCursorHeld().isEmpty())
+                        player.mTarget.clear();
+                    return;
+                }
                 Vec2<int32_t> position(tile.x, tile.y);
                 if (level->isDoor(position))
                     player.mTarget = Target(position);
@@ -119,17 +128,23 @@ namespace KzWorld
             case Type::DragOverTile:
             {
                 const auto& tile = data.dataDragOverTile;
-                if (!level || !isTileNearLevel(*level, tile.x, tile.y))
+                if (!level)
                     return;
                 player.mTarget.clear();
-                player.mMoveHandler.setDestination(Vec2<int32_t>(tile.x, tile.y), false);
+                if (isTileNearLevel(*level, tile.x, tile.y))
+                    player.mMoveHandler.setDestination(Vec2<int32_t>(tile.x, tile.y), false);
                 return;
             }
             case Type::TargetActor:
             {
+                // An actor that is not there to chase leaves no target, as the
+                // actor no one has does.
                 Actor* actor = world.getActorById(data.dataTargetActor.actorId);
                 if (!level || !actor || actor->getLevel() != level)
+                {
+                    player.mTarget.clear();
                     return;
+                }
                 player.mTarget = Target(actor);
                 return;
             }

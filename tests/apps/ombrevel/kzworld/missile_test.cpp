@@ -270,6 +270,21 @@ namespace
         EXPECT_TRUE(hero.castSpell(SpellId(26), {5, 5})) << "a spell without missiles";
     }
 
+    TEST_F(Missiles, spellRowsAreFoundByTheLowEightBitsOfTheId)
+    {
+        for (int32_t id : {40, 26, 1})
+        {
+            const DiabloExe::SpellData* row = KzWorld::findSpell(SpellId(id));
+            ASSERT_NE(row, nullptr) << id;
+            for (int32_t same : {id + 256, id + 0x7FFFFF00, id - 256})
+            {
+                EXPECT_EQ(KzWorld::findSpell(SpellId(same)), row) << same;
+                EXPECT_TRUE(KzWorld::isSpellCastable(SpellId(same))) << same;
+            }
+        }
+        EXPECT_TRUE(hero.castSpell(SpellId(256 + 26), {5, 5}));
+    }
+
     TEST_F(Missiles, aSpellMakesAMissileOfEachOfItsThreeIds)
     {
         hero.doSpellEffect(threeMissileSpell, {8, 8});

@@ -365,7 +365,7 @@ namespace
         Player& player = bare(PlayerClass::sorceror);
         EXPECT_FALSE(player.castSpell(SpellId::none, {7, 7}));
         EXPECT_FALSE(player.castSpell(SpellId(99), {7, 7}));
-        EXPECT_FALSE(player.castSpell(SpellId(257), {7, 7}));
+        EXPECT_FALSE(player.castSpell(SpellId(256 + 99), {7, 7}));
         EXPECT_FALSE(player.mPendingSpell);
 
         EXPECT_TRUE(player.castSpell(SpellId(1), {7, 7}));

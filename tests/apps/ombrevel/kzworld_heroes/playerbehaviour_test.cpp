@@ -124,8 +124,31 @@ namespace
         EXPECT_EQ(player->mTarget.get<KzWorld::Actor*>(), &near);
 
         send(PlayerInput::TargetActorData{elsewhere.getId()});
-        send(PlayerInput::TargetActorData{9999});
-        EXPECT_EQ(player->mTarget.get<KzWorld::Actor*>(), &near);
+        EXPECT_FALSE(player->hasTarget()) << "an actor elsewhere is no one to chase";
+    }
+
+    TEST_F(PlayerBehaviourTest, aClickOnNothingBeyondTheMapEdgeEndsTheChaseWithoutAPath)
+    {
+        KzWorld::Monster& monster = addMonster("Gloom Wisp", *dungeon, {9, 9});
+        KzWorld::Monster& elsewhere = addMonster("Gloom Wisp", *town, {7, 7});
+        const int32_t huge = std::numeric_limits<int32_t>::max();
+        const int32_t id = player->getId();
+        const std::vector<std::pair<const char*, PlayerInput>> commands = {
+            {"a tile left of the map", PlayerInput(PlayerInput::TargetTileData{-5, 10}, id)},
+            {"a tile far beyond its corner", PlayerInput(PlayerInput::TargetTileData{huge, huge}, id)},
+            {"a drag beyond its bottom", PlayerInput(PlayerInput::DragOverTileData{10, 90}, id)},
+            {"an actor that does not exist", PlayerInput(PlayerInput::TargetActorData{9999}, id)},
+            {"an actor on another level", PlayerInput(PlayerInput::TargetActorData{elsewhere.getId()}, id)},
+        };
+        for (const auto& [what, input] : commands)
+        {
+            player->mMoveHandler.setDestination({5, 5}, false);
+            send(PlayerInput::TargetActorData{monster.getId()});
+            ASSERT_EQ(player->mTarget.getType(), Target::Type::Actor);
+            behaviour().addInput(input);
+            EXPECT_FALSE(player->hasTarget()) << what;
+            EXPECT_EQ(player->mMoveHandler.getDestination(), Vec2<int32_t>(5, 5)) << what;
+        }
     }
 
     TEST_F(PlayerBehaviourTest, floorItemsAreTargetedOnlyWhereOneLiesWithAKnownAction)
@@ -308,7 +331,7 @@ namespace
             PlayerInput(PlayerInput::InventorySlotClickedData{EquipTarget{Place::cursor, 0, 0}}, 0),
             PlayerInput(PlayerInput::SetActiveSpellData{99}, 0),
             PlayerInput(PlayerInput::SetActiveSpellData{-1}, 0),
-            PlayerInput(PlayerInput::SetActiveSpellData{256 + 1}, 0),
+            PlayerInput(PlayerInput::SetActiveSpellData{256 + 99}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{4, 1}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{-1, 1}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{0, 99}, 0),
