@@ -39,26 +39,6 @@ namespace KzWorld
             return x >= -1 && y >= -1 && x <= level.width() && y <= level.height();
         }
 
-        /// Whether the main inventory could take `price` gold once the item at
-        /// `location` has left it.
-        bool saleGoldFits(const CharacterInventory& inventory, const EquipTarget& location, int32_t price)
-        {
-            Item gold;
-            gold.mEmpty = false;
-            gold.mIsReal = true;
-            gold.mBaseId = ItemId::gold;
-            gold.mCount = price;
-
-            const BasicInventory& main = inventory.getInv(EquipTargetType::inventory);
-            if (location.type != EquipTargetType::inventory)
-                return main.canFitItem(gold);
-
-            // A copy that reports its changes to no one.
-            BasicInventory afterSale = main;
-            afterSale.setChangedCallback([](const Item&, const Item&) {});
-            afterSale.remove(location.posX, location.posY);
-            return afterSale.canFitItem(gold);
-        }
     }
 
     PlayerBehaviour::PlayerBehaviour(Actor* actor) : Behaviour(actor)
@@ -255,14 +235,11 @@ namespace KzWorld
             case Type::SellItem:
             {
                 const EquipTarget& location = data.dataSellItem.itemLocation;
-                const Item& item = player.mInventory.getItemAt(location);
-                if (item.isEmpty() || !item.mIsReal || item.mBaseId == ItemId::gold)
-                    return;
-                int32_t price = item.getPrice();
                 // The gold must have room once the item is gone; otherwise the sale
                 // is refused and nothing is lost.
-                if (!saleGoldFits(player.mInventory, location, price))
+                if (!player.mInventory.canSellItem(location))
                     return;
+                int32_t price = player.mInventory.getItemAt(location).getPrice();
                 Item sold = player.mInventory.remove(location);
                 release_assert(!sold.isEmpty());
                 player.mInventory.placeGold(price, world.getItemFactory());
