@@ -25,7 +25,7 @@ namespace Cel
 
         std::vector<uint8_t> readWholeFile(KzIO::KzFileObject& file)
         {
-            size_t size = file.Kzsize();
+            size_t size = file.wholeFileSize();
             std::vector<uint8_t> bytes;
             while (bytes.size() < size)
             {
