@@ -479,7 +479,7 @@ namespace KzWorld
         mLevelRng->load(loader);
         mTicksPassed = loader.load<int64_t>();
         if (mTicksPassed < 0 || mTicksPassed > maxSavedTickCount)
-            throw Serial::LoadError("tick counter in [0, 2^62]");
+            throw Serial::LoadError("tick counter in [0, 2^62)");
 
         // A game always has all seventeen slots, each once; slot by slot, so a
         // forged count runs out of checks before it runs out of memory.

@@ -187,7 +187,7 @@ namespace KzWorld::Missile
         mTicksAlive = loader.load<int64_t>();
         // Every update counts one more, whatever the kind of missile.
         if (mTicksAlive < 0 || mTicksAlive > World::maxSavedTickCount)
-            throw Serial::LoadError("missile ticks alive in [0, 2^62]");
+            throw Serial::LoadError("missile ticks alive in [0, 2^62)");
         mComplete = loader.load<bool>();
     }
 
