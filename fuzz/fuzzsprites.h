@@ -1,6 +1,7 @@
 #pragma once
 
 #include <apps/ombrevel/kzrender/renderer.h>
+#include <tests/apps/ombrevel/doubles/fakerenderer.h>
 
 #include <cstdint>
 #include <map>
@@ -12,8 +13,9 @@ namespace Fuzz
     /// A sprite registry without files for the world's fuzz targets: every
     /// request gets a group of `minFrames + request.size() % spread` frames, so
     /// animation lengths vary with the request (the suites' fake renderer gives
-    /// one frame unless told otherwise). Fuzz thread only.
-    class Sprites : public KzRender::RendererServices
+    /// one frame unless told otherwise); the rest of the renderer is the
+    /// suites' fake one. Fuzz thread only.
+    class Sprites : public TestDoubles::FakeRendererServices
     {
     public:
         Sprites(int32_t minFrames, int32_t spread) : mMinFrames(minFrames), mSpread(spread) {}

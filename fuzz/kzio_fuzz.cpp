@@ -3,10 +3,20 @@
 // themselves: a text starts at its offset and ends at a zero byte or at the
 // end of the file, and an offset of 0, at or past the end gives no text.
 //
+// With bit 2 set the archive's structure is damaged after it is written:
+// bytes of its header (signature, sizes, format, sector size, and where its
+// hash and block tables lie and how long they are) take the input's values.
+// Opening it must then fail with one line or give an archive whose entries
+// read without harm; the contents are not checked. (The tables' own bytes
+// are not damaged: a damaged entry record reaches faults inside the archive
+// library itself, when that entry is read.)
+//
 // Input: byte 0 holds flags (bit 0: store the entry compressed, bit 1: read
-// it as a disk file instead), byte 1 the number of operations (modulo 16),
-// then 9 bytes per operation (a code and a 64-bit little-endian argument),
-// then the file's contents.
+// it as a disk file instead, bit 2: damage the archive), byte 1 the number of
+// operations (modulo 16), then 9 bytes per operation (a code and a 64-bit
+// little-endian argument); with bit 2, a byte with the number of damaged bytes
+// (modulo 16) and 2 bytes for each (an offset into the 32-byte header, modulo
+// 32, and the byte's new value); then the file's contents.
 
 #include <components/io/kzfileobject.h>
 #include <components/io/kzio.h>
@@ -47,9 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     const uint8_t flags = data[0];
+    const bool damaged = (flags & 6) == 4;
     const size_t operations = std::min<size_t>(data[1] % 16, (size - 2) / 9);
     const uint8_t* program = data + 2;
     size_t contentsStart = 2 + operations * 9;
+    const uint8_t* damage = data + contentsStart;
+    size_t damages = 0;
+    if (damaged && contentsStart < size)
+    {
+        damages = std::min<size_t>(data[contentsStart] % 16, (size - contentsStart - 1) / 2);
+        damage = data + contentsStart + 1;
+        contentsStart += 1 + damages * 2;
+    }
     std::string contents(reinterpret_cast<const char*>(data + contentsStart), size - contentsStart);
 
     const Fixtures::TempDir& dir = scratch();
@@ -61,15 +80,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        Fixtures::MpqBuilder().add("data\\entry.bin", contents, flags & 1).write(dir.file("fuzz.mpq"));
-        check(KzIO::init(dir.file("fuzz.mpq"), ""));
+        const std::string archive = dir.file("fuzz.mpq");
+        Fixtures::MpqBuilder().add("data\\entry.bin", contents, flags & 1).write(archive);
+        if (damaged)
+        {
+            std::string bytes = Fixtures::readFile(archive);
+            for (size_t i = 0; i < damages && bytes.size() >= 32; i++)
+                bytes[damage[2 * i] % 32] = char(damage[2 * i + 1]);
+            Fixtures::writeFile(archive, bytes);
+            if (!KzIO::init(archive, ""))
+                return 0;
+            KzIO::listMpqFiles("*");
+        }
+        else
+        {
+            check(KzIO::init(archive, ""));
+        }
         name = "data/entry.bin";
     }
 
     {
         KzIO::KzFileObject file(name);
+        if (damaged && !file.isValid())
+        {
+            KzIO::quit();
+            return 0;
+        }
         check(file.isValid());
-        check(file.Kzsize() == contents.size());
+        check(damaged || file.Kzsize() == contents.size());
         std::vector<uint8_t> buffer;
         for (size_t i = 0; i < operations; i++)
         {
@@ -79,13 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 argument |= uint64_t(op[1 + b]) << (8 * b);
             switch (op[0] % 9)
             {
-                case 0: check(file.readCString(argument) == expectedText(contents, argument)); break;
+                case 0: check(damaged || file.readCString(argument) == expectedText(contents, argument)); break;
                 case 1:
                 {
                     uint64_t pointer = argument & 0xFFFFFFFF;
                     uint64_t base = argument >> 32;
                     std::string text = file.readCStringFromWin32Binary(pointer, base);
-                    check(text == (pointer < base ? std::string() : expectedText(contents, pointer - base)));
+                    check(damaged || text == (pointer < base ? std::string() : expectedText(contents, pointer - base)));
                     break;
                 }
                 case 2: file.read32(); break;
@@ -97,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     check(file.Kzfread(buffer.data(), 1, buffer.size()) <= buffer.size());
                     break;
                 case 7: file.Kzftell(); break;
-                default: check(file.Kzsize() == contents.size()); break;
+                default: check(damaged || file.Kzsize() == contents.size()); break;
             }
         }
     }

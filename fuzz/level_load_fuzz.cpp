@@ -2,15 +2,17 @@
 // a level that answers every query from inside its tables, or LoadError. A
 // level that loads must save, load and save again to the same text.
 //
-// The tables a save names come from a small archive made at start-up, so
-// that the working directory (and the corpus paths relative to it) stay as
-// they are.
+// The tables a save names come from a small archive made at start-up. The
+// working directory holds a file far larger than any table and a named pipe,
+// which a save may name too: the load must neither read the one whole nor wait
+// on the other.
 
 #include <components/io/kzio.h>
 #include <components/level/level.h>
 #include <components/serial/loader.h>
 #include <components/serial/textstream.h>
 
+#include <fuzz/fuzzhostilefiles.h>
 #include <tests/fixtures/mpqbuilder.h>
 
 #include <cstddef>
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The open archive stays readable; nothing is left behind in /tmp.
     unlink(archive.c_str());
     rmdir(directory);
+    Fuzz::enterDirectoryOfHostileFiles("/tmp/level-load-fuzz-files-XXXXXX");
     return 0;
 }
 

@@ -7,7 +7,8 @@
 //
 // The level files a save names come from the synthetic game's archive, made
 // at start-up and opened; dungeon levels that the world makes while it plays
-// come from the small test generator.
+// come from the small test generator. The working directory holds a file far
+// larger than any level file and a named pipe, which a save may name too.
 
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
@@ -23,6 +24,7 @@
 #include <components/io/kzio.h>
 #include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzhostilefiles.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
@@ -161,6 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The open archive stays readable; nothing is left behind in /tmp.
     unlink(archive.c_str());
     rmdir(directory);
+    Fuzz::enterDirectoryOfHostileFiles("/tmp/world-load-fuzz-files-XXXXXX");
 
     setup = new Setup();
     for (const auto& [name, bytes] : game.archive)

@@ -25,7 +25,7 @@ namespace Cel
 
         std::vector<uint8_t> readWholeFile(KzIO::KzFileObject& file)
         {
-            size_t size = file.Kzsize();
+            size_t size = file.wholeFileSize();
             std::vector<uint8_t> bytes;
             while (bytes.size() < size)
             {
@@ -168,11 +168,13 @@ namespace Cel
 
         size_t last = mName.find_last_of(extension);
         std::string section = last == std::string::npos || last < 3 ? mName : mName.substr(0, last - 3);
-        if (settings.get<int>(section, "image_count", 0) > 0)
+        // People add entries by hand: a value that is no number is named in one
+        // line and the default taken.
+        if (settings.getChecked<int>(section, "image_count", 0) > 0)
             section += "0";
-        mWidth = settings.get<int>(section, "width", 0);
-        mHeight = settings.get<int>(section, "height", 0);
-        mHeaderSize = settings.get<int>(section, "header_size", 0);
+        mWidth = settings.getChecked<int>(section, "width", 0);
+        mHeight = settings.getChecked<int>(section, "height", 0);
+        mHeaderSize = settings.getChecked<int>(section, "header_size", 0);
 
         mIsObjcursCel = mName == "objcurs.cel";
         mIsCharbutCel = mName == "charbut.cel";

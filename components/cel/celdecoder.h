@@ -51,7 +51,10 @@ namespace Cel
 
         /// Reads through the file layer; never decodes a pixel. Throws
         /// std::invalid_argument("Cel path is empty") for an empty path. A
-        /// file that cannot be opened gives a decoder without frames.
+        /// file that cannot be opened, or one larger than
+        /// KzIO::KzFileObject::maxWholeFileSize, gives a decoder without
+        /// frames. A size in cel.ini or cl2.ini that is no number is named in
+        /// one line and taken as 0.
         explicit CelDecoder(const std::string& path);
         CelDecoder(const CelDecoder&) = delete;
         CelDecoder& operator=(const CelDecoder&) = delete;

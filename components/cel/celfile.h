@@ -13,7 +13,8 @@ namespace Cel
     class CelFile
     {
     public:
-        /// Throws std::invalid_argument for an empty path; a missing file has no frames.
+        /// Throws std::invalid_argument for an empty path; a missing or oversized
+        /// file has no frames.
         explicit CelFile(const std::string& path) : mDecoder(path) {}
 
         uint64_t numFrames() const { return mDecoder.numFrames(); }

@@ -13,7 +13,7 @@ namespace KzIO
         }
     }
 
-    KzFileObject::KzFileObject(std::string name) : mFile(Kzfopen(name)) {}
+    KzFileObject::KzFileObject(std::string name) : mName(std::move(name)), mFile(Kzfopen(mName)) {}
 
     size_t KzFileObject::Kzfread(void* destination, size_t size, size_t count)
     {
@@ -54,6 +54,17 @@ namespace KzIO
             return 0;
         }
         return KzIO::Kzsize(mFile.get());
+    }
+
+    size_t KzFileObject::wholeFileSize()
+    {
+        size_t size = Kzsize();
+        if (size <= maxWholeFileSize)
+            return size;
+        std::fprintf(stderr,
+                     "File %s is %zu bytes, more than the %zu a level or sprite file may have; it is not read\n",
+                     mName.c_str(), size, maxWholeFileSize);
+        return 0;
     }
 
     uint32_t KzFileObject::read32()

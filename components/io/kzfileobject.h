@@ -16,6 +16,11 @@ namespace KzIO
     class KzFileObject
     {
     public:
+        /// The largest file that wholeFileSize() lets a reader take whole: far
+        /// beyond any level table or sprite (a few MiB at most), so that a save
+        /// or a peer naming a huge file never makes a reader hold it in memory.
+        static constexpr size_t maxWholeFileSize = size_t(64) << 20;
+
         /// Never throws.
         explicit KzFileObject(std::string name);
         KzFileObject(const KzFileObject&) = delete;
@@ -28,6 +33,11 @@ namespace KzIO
         int Kzfseek(uint64_t offset, int whence);
         size_t Kzftell();
         size_t Kzsize();
+        /// Kzsize() for a reader that takes the file whole: a file larger than
+        /// maxWholeFileSize gives 0, after one line on standard error naming
+        /// it ("File <name> is <size> bytes, more than the 67108864 a level or
+        /// sprite file may have; it is not read").
+        size_t wholeFileSize();
         uint32_t read32();
         uint16_t read16();
         uint8_t read8();
@@ -42,6 +52,7 @@ namespace KzIO
         {
             void operator()(KzFile* file) const { Kzfclose(file); }
         };
+        std::string mName;
         std::unique_ptr<KzFile, Close> mFile;
     };
 }

@@ -7,14 +7,18 @@
 
 #include <StormLib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace KzIO
 {
@@ -34,7 +38,12 @@ namespace KzIO
         constexpr int32_t archiveMode = 1;
         // Named in the failed-open message whatever archive init was given.
         const char* const DIABDAT_MPQ = "DIABDAT.MPQ";
-        constexpr DWORD openReadOnly = 0x100;
+        // Read-only, the header at the start of the file only, read as the
+        // original format's: the layout that checkArchiveHeader vouches for.
+        constexpr DWORD openFlags = MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH | MPQ_OPEN_FORCE_MPQ_V1;
+        // Sectors of 512 << shift bytes. Archives are made with a few KiB; at
+        // 23 and above the library's 32-bit sector size overflows to 0.
+        constexpr uint32_t maxSectorSizeShift = 16;
         // Larger archive reads are split, since StormLib counts in 32 bits.
         constexpr size_t maxArchiveRead = size_t(1) << 30;
 
@@ -42,6 +51,87 @@ namespace KzIO
         {
             void operator()(void* archive) const { SFileCloseArchive(archive); }
         };
+
+        /// Owns one file descriptor and closes it when it goes. One thread.
+        class Descriptor
+        {
+        public:
+            explicit Descriptor(int fd) : mFd(fd) {}
+            ~Descriptor()
+            {
+                if (mFd >= 0)
+                    ::close(mFd);
+            }
+            Descriptor(const Descriptor&) = delete;
+            Descriptor& operator=(const Descriptor&) = delete;
+
+            int get() const { return mFd; }
+
+        private:
+            int mFd;
+        };
+
+        /// Opens a file for reading without waiting on it (a named pipe
+        /// without a writer would block); -1 when it cannot be opened.
+        int openWithoutWaiting(const std::string& path)
+        {
+            return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+
+        uint32_t littleEndian(const uint8_t* bytes, size_t width)
+        {
+            uint32_t value = 0;
+            for (size_t i = 0; i < width; i++)
+                value |= uint32_t(bytes[i]) << (8 * i);
+            return value;
+        }
+
+        /// Why the archive file at `path` must not reach the library, whose
+        /// open trusts the header: a sector size that divides by zero, tables
+        /// sized past the file that it allocates before reading. "" when the
+        /// header and both tables lie within the file, or when the file does not
+        /// open at all (the library then reports why).
+        std::string checkArchiveHeader(const std::string& path)
+        {
+            Descriptor file(openWithoutWaiting(path));
+            const int fd = file.get();
+            if (fd < 0)
+                return {};
+
+            struct stat info = {};
+            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+                return "it is not a regular file";
+
+            std::array<uint8_t, 32> header{};
+            size_t got = 0;
+            while (got < header.size())
+            {
+                ssize_t n = ::pread(fd, header.data() + got, header.size() - got, off_t(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            if (got < header.size() || littleEndian(&header[0], 4) != ID_MPQ)
+                return "it does not start with an MPQ header";
+
+            uint32_t shift = littleEndian(&header[14], 2);
+            if (shift > maxSectorSizeShift)
+                return "its sector size shift of " + std::to_string(shift) + " is above " +
+                       std::to_string(maxSectorSizeShift);
+
+            // Positions count from the header, which starts the file; entries
+            // are 16 bytes.
+            const uint64_t fileSize = uint64_t(info.st_size);
+            auto beyondTheEnd = [fileSize](uint32_t position, uint32_t entries)
+            { return uint64_t(position) + uint64_t(entries) * 16 > fileSize; };
+            if (beyondTheEnd(littleEndian(&header[16], 4), littleEndian(&header[24], 4)))
+                return "its hash table lies beyond the end of the file";
+            if (beyondTheEnd(littleEndian(&header[20], 4), littleEndian(&header[28], 4)))
+                return "its block table lies beyond the end of the file";
+            return {};
+        }
 
         /// The open archive; set by init, reset by quit (both single-threaded).
         std::unique_ptr<void, CloseArchive> diabdat;
@@ -113,8 +203,16 @@ namespace KzIO
             std::fflush(stdout);
             return true;
         }
+        // The archive is the user's own file, but a damaged copy must give a
+        // message, not a crash inside the library.
+        std::string fault = checkArchiveHeader(archivePath);
+        if (!fault.empty())
+        {
+            std::fprintf(stderr, "Failed to open %s: %s\n", archivePath.c_str(), fault.c_str());
+            return false;
+        }
         HANDLE archive = nullptr;
-        if (!SFileOpenArchive(archivePath.c_str(), 0, openReadOnly, &archive))
+        if (!SFileOpenArchive(archivePath.c_str(), 0, openFlags, &archive))
         {
             std::fprintf(stderr, "Failed to open %s with error %u\n", archivePath.c_str(), unsigned(GetLastError()));
             return false;
@@ -144,9 +242,26 @@ namespace KzIO
         filesystem::path path(name);
         if (path.exists())
         {
-            std::FILE* stream = std::fopen(name.c_str(), "rb");
-            if (!stream)
+            // Regular files only, opened without waiting: a named pipe or a
+            // device named by a save or a peer would block the reading thread
+            // or never end.
+            int fd = openWithoutWaiting(name);
+            if (fd < 0)
                 return nullptr;
+            struct stat info = {};
+            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            {
+                ::close(fd);
+                std::fprintf(stderr, "File %s is not a regular file\n", name.c_str());
+                return nullptr;
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            std::FILE* stream = ::fdopen(fd, "rb");
+            if (!stream)
+            {
+                ::close(fd);
+                return nullptr;
+            }
             auto file = std::make_unique<KzFile>();
             file->stream = stream;
             file->mode = diskMode;

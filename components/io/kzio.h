@@ -23,13 +23,19 @@ namespace KzIO
     /// Opens the archive read-only (once, at start-up, before any file is
     /// opened) and adds `listFile` to its name list when not empty. An empty
     /// path opens nothing and succeeds: only disk files can then be read.
+    /// Before the archive library sees the file, its header is checked: a file
+    /// that is not a regular file, does not start with an MPQ header, has a
+    /// sector size shift above 16 or a hash or block table reaching past its
+    /// end is refused with one line on standard error, "Failed to open <path>:
+    /// <reason>", and false.
     bool init(std::string archivePath, std::string listFile);
     /// Closes the archive, if one is open (once, at exit).
     void quit();
 
     /// Null when the name is one of the known broken entries, or neither a disk
-    /// file nor an archive entry, or cannot be opened; each case but a disk
-    /// file that will not open writes one line on standard error.
+    /// file nor an archive entry, or names something on disk that is not a
+    /// regular file (which is never waited on), or cannot be opened; each case
+    /// but a disk file that will not open writes one line on standard error.
     KzFile* Kzfopen(const std::string& name);
     /// Reads size x count bytes; returns whole items for a disk file and bytes
     /// for an archive entry. Bytes not read are left as they were.

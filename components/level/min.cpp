@@ -9,7 +9,7 @@ namespace Level
     {
         size_t entries = entriesPerPillar(path);
         KzIO::KzFileObject file(path);
-        size_t count = file.Kzsize() / (2 * entries);
+        size_t count = file.wholeFileSize() / (2 * entries);
         file.Kzfseek(0, 0);
         mEntriesPerPillar = entries;
         if (count > 0)

@@ -20,8 +20,9 @@ namespace Level
     public:
         Min() = default;
         /// The MIN file of that name, read through the file layer (a disk file of the
-        /// name comes before the archive entry); a file that cannot be opened
-        /// gives an empty table.
+        /// name comes before the archive entry); a file that cannot be opened,
+        /// or one larger than KzIO::KzFileObject::maxWholeFileSize, gives an
+        /// empty table.
         explicit Min(const std::string& path);
         /// Pillars of entriesPerPillar entries each; a trailing part pillar is
         /// ignored. entriesPerPillar must not be 0.

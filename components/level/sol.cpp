@@ -8,7 +8,7 @@ namespace Level
     Sol::Sol(const std::string& path)
     {
         KzIO::KzFileObject file(path);
-        size_t size = file.Kzsize();
+        size_t size = file.wholeFileSize();
         *this = parse(readFileBytes(file, size));
     }
 

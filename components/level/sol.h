@@ -15,8 +15,9 @@ namespace Level
     public:
         Sol() = default;
         /// The SOL file of that name, read through the file layer (a disk file of the
-        /// name comes before the archive entry); a file that cannot be opened
-        /// gives an empty table.
+        /// name comes before the archive entry); a file that cannot be opened,
+        /// or one larger than KzIO::KzFileObject::maxWholeFileSize, gives an
+        /// empty table.
         explicit Sol(const std::string& path);
         static Sol parse(std::span<const uint8_t> file);
 

@@ -8,7 +8,7 @@ namespace Level
     TileSet::TileSet(const std::string& path)
     {
         KzIO::KzFileObject file(path);
-        size_t count = file.Kzsize() / 8;
+        size_t count = file.wholeFileSize() / 8;
         file.Kzfseek(0, 0);
         if (count > 0)
             *this = parse(readFileBytes(file, count * 8));

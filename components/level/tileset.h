@@ -21,8 +21,9 @@ namespace Level
 
         TileSet() = default;
         /// The TIL file of that name, read through the file layer (a disk file of the
-        /// name comes before the archive entry); a file that cannot be opened
-        /// gives an empty table.
+        /// name comes before the archive entry); a file that cannot be opened,
+        /// or one larger than KzIO::KzFileObject::maxWholeFileSize, gives an
+        /// empty table.
         explicit TileSet(const std::string& path);
         /// One tile per whole 8 bytes; a trailing part tile is ignored.
         static TileSet parse(std::span<const uint8_t> file);

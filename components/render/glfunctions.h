@@ -57,7 +57,8 @@
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                                         \
     X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                                                 \
     X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                                                               \
-    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)                                                       \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)
 
 namespace Render
 {

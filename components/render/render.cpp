@@ -4,9 +4,12 @@
 #include <components/level/filebytes.h>
 #include <components/misc/programlocation.h>
 #include <components/render/glfunctions.h>
+#include <components/render/gui_gl3.h>
 #include <components/render/surface.h>
 
 #include <SDL_image.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -217,9 +220,20 @@ namespace Render
         }
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
+        return true;
+    }
 
-        // The GUI device (Render::createGuiDevice) is created here, last, once
-        // the GUI backend exists; init then also takes the GUI context.
+    bool init(const std::string& title, const RenderSettings& settings, GuiGraphicsContext& graphics, ImGuiContext* gui)
+    {
+        if (!init(title, settings))
+            return false;
+        if (gui != nullptr)
+        {
+            graphics = GuiGraphicsContext{};
+            createGuiDevice(graphics.dev);
+            gui->IO.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+            gui->IO.BackendRendererName = "gui_gl3";
+        }
         return true;
     }
 

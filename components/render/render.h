@@ -20,8 +20,12 @@
 #include <optional>
 #include <string>
 
+struct ImGuiContext;
+
 namespace Render
 {
+    struct GuiGraphicsContext;
+
     /// The window asked for; a plain value.
     struct RenderSettings
     {
@@ -60,6 +64,13 @@ namespace Render
     /// False, with the reason on standard output, when the window, the
     /// context or any entry point is missing: no GL call may follow then.
     bool init(const std::string& title, const RenderSettings& settings);
+    /// The same, then, when `gui` is not null, the GUI's GL device in `graphics`
+    /// (gui_gl3.h), and `gui` told that its frames are drawn with vertex
+    /// offsets (so a draw list may pass 65,536 vertices). The caller makes the
+    /// GUI context before and bakes its font atlas after; the device is not
+    /// made when the window or context could not be.
+    bool init(const std::string& title, const RenderSettings& settings, GuiGraphicsContext& graphics,
+              ImGuiContext* gui);
     /// Deletes the context, destroys the window and shuts SDL down.
     void quit();
 

@@ -126,10 +126,23 @@ namespace Settings
             return slash == 0 ? "/" : file.substr(0, slash);
         }
 
+        enum class ReplaceResult
+        {
+            replaced,
+            /// Nothing changed: no temporary file could be made beside the target
+            /// (its directory is not writable, say).
+            noTemporaryFile,
+            /// Nothing changed: the target is read-only, or a write, sync or the
+            /// rename failed.
+            failed,
+        };
+
         /// Replaces `target` whole with `text`: a temporary file beside it is
         /// written and synced, then renamed over it, so that a reader (or a
-        /// crash) sees either the old or the new contents, never a part.
-        bool replaceFile(const std::string& requestedTarget, const std::string& text)
+        /// crash) sees either the old or the new contents, never a part. All or
+        /// nothing: whatever the result, a target that was not replaced holds
+        /// what it held.
+        ReplaceResult replaceFile(const std::string& requestedTarget, const std::string& text)
         {
             // A link stays a link: its target is what gets replaced.
             std::string target = requestedTarget;
@@ -142,7 +155,7 @@ namespace Settings
             // The direct write refused a file the user made read-only; a
             // rename would not, so ask first.
             if (existed && ::access(target.c_str(), W_OK) != 0)
-                return false;
+                return ReplaceResult::failed;
 
             static std::atomic<unsigned> counter{0};
             std::string temporary;
@@ -152,10 +165,10 @@ namespace Settings
                 temporary = format("%s.tmp-%ld-%u", target.c_str(), long(::getpid()), counter++);
                 fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                 if (fd < 0 && errno != EEXIST)
-                    return false;
+                    return ReplaceResult::noTemporaryFile;
             }
             if (fd < 0)
-                return false;
+                return ReplaceResult::noTemporaryFile;
 
             bool ok = true;
             if (existed)
@@ -166,7 +179,7 @@ namespace Settings
             if (!ok)
             {
                 ::unlink(temporary.c_str());
-                return false;
+                return ReplaceResult::failed;
             }
 
             // Make the rename itself durable; the new contents are in place
@@ -177,7 +190,28 @@ namespace Settings
                 (void)::fsync(dirFd);
                 ::close(dirFd);
             }
-            return true;
+            return ReplaceResult::replaced;
+        }
+
+        /// Writes `text` into the existing file at `path` itself: truncated,
+        /// written, synced. Not all or nothing (a failure part-way leaves part
+        /// of the text), but it needs no new entry in the directory and keeps
+        /// the file's every name; false when any step fails.
+        bool writeInPlace(const std::string& path, const std::string& text)
+        {
+            int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+            return ::close(fd) == 0 && ok;
+        }
+
+        /// Whether the file at `path` (a link followed) has more than one name:
+        /// a rename over one of them would part it from the others.
+        bool hasOtherNames(const std::string& path)
+        {
+            struct stat info;
+            return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
         }
     }
 
@@ -286,7 +320,20 @@ namespace Settings
         std::string text;
         if (mImpl->userDocument.Save(text, false) < 0)
             return false;
-        return replaceFile(mImpl->currentFile, text);
+        const std::string& path = mImpl->currentFile;
+        // The file is replaced whole where it can be. A settings file shared
+        // under another name, or one the user may write in a directory they may
+        // not, is written in place instead: replacing it would part it from its
+        // other names, or could not be done at all.
+        if (hasOtherNames(path))
+            return writeInPlace(path, text);
+        switch (replaceFile(path, text))
+        {
+            case ReplaceResult::replaced: return true;
+            case ReplaceResult::noTemporaryFile: return filesystem::path(path).exists() && writeInPlace(path, text);
+            case ReplaceResult::failed: return false;
+        }
+        return false;
     }
 
     template <typename T> T Settings::get(const std::string& section, const std::string& name, T defaultValue) const

@@ -35,7 +35,11 @@ namespace Settings
         bool loadFromFile(const std::string& path);
         /// Writes the user document to the file last loaded. The file is
         /// replaced whole through a synced temporary file, so a failure leaves
-        /// the old contents as they were and returns false.
+        /// the old contents as they were and returns false. A file with more
+        /// than one name (hard links), or one beside which no temporary file can
+        /// be made (a directory the user may not write), is written in place
+        /// instead: truncated, written and synced, its names kept; a failure
+        /// there returns false too, and may leave part of the text.
         bool save();
 
         /// The stored value, or `defaultValue`. For text an empty stored value

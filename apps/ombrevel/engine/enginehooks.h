@@ -43,7 +43,7 @@ namespace Engine
         std::string address;
     };
 
-    /// The endpoint of the request over the engine. Until the program has a
-    /// network layer: none, so a game's world does not advance.
+    /// The endpoint of the request over the engine: a server listening on all
+    /// addresses at port 6666, or a client connecting to the address.
     std::unique_ptr<MultiplayerInterface> makeEndpoint(EngineMainImpl& engine, const EndpointRequest& request);
 }

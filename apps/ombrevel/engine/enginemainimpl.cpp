@@ -22,6 +22,8 @@
 #include <components/serial/loader.h>
 #include <components/serial/textstream.h>
 
+#include <imgui.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -105,8 +107,7 @@ namespace Engine
             return 1;
         }
 
-        // The GUI context joins here with the GUI backend (the renderer's).
-        useInputManager(std::make_shared<EngineInputManager>(nullptr));
+        useInputManager(std::make_shared<EngineInputManager>(renderer->getGuiContext()));
         Input::InputManager::get()->setWindowResizedCallback([](int32_t newWidth, int32_t newHeight)
                                                              { Render::resize(size_t(newWidth), size_t(newHeight)); });
 
@@ -144,7 +145,7 @@ namespace Engine
         // New heroes always get the same starting equipment.
         mItemFactory = std::make_unique<KzWorld::ItemFactory>(*mExe, Random::DummyRng::instance);
         mPlayerFactory = std::make_unique<KzWorld::PlayerFactory>(*mExe, *mItemFactory);
-        // The fonts load here with the GUI backend (KzRender::Renderer::loadFonts).
+        KzRender::Renderer::get()->loadFonts(*mExe);
 
         const uint32_t seed = options.seed != 0 ? options.seed : uint32_t(std::time(nullptr));
         mWorld = std::make_unique<KzWorld::World>(*mExe, seed, KzLevelGen::generate);
@@ -205,9 +206,12 @@ namespace Engine
         mGuiManager->update(mInGame, mPaused, mLocalInputHandler->getHoverStatus());
         if (mMultiplayer && mMultiplayer->isMultiplayer())
             mMultiplayer->doMultiplayerGui();
-        // The GUI frame ends here (ImGui::Render) with the GUI backend.
+        // The frame the input began is ended every tick, drawn or not.
+        const bool withGui = KzRender::Renderer::get()->getGuiContext() != nullptr;
+        if (withGui)
+            ImGui::Render();
 
-        handOverRenderState();
+        handOverRenderState(withGui);
         pace(start);
     }
 
@@ -235,7 +239,7 @@ namespace Engine
         }
     }
 
-    void EngineMainImpl::handOverRenderState()
+    void EngineMainImpl::handOverRenderState(bool withGui)
     {
         KzRender::Renderer& renderer = *KzRender::Renderer::get();
         KzRender::RenderState* state = renderer.getFreeState();
@@ -269,7 +273,8 @@ namespace Engine
                 state->cursorFrame = uint32_t(held.getGraphicValue());
                 state->cursorCentered = !held.isEmpty();
             }
-            // The interface's frame dump is copied here with the GUI backend.
+            if (withGui)
+                state->guiData.fill(ImGui::GetDrawData());
         }
 
         // Queued before the state, so that the main thread loads these sprites
@@ -366,6 +371,16 @@ namespace Engine
             mGuiManager->setPlayer(player);
     }
 
+    std::vector<KzWorld::PlayerInput> EngineMainImpl::takeLocalInputs()
+    {
+        return mLocalInputHandler->getAndClearInputs();
+    }
+
+    void EngineMainImpl::addLocalInput(const KzWorld::PlayerInput& input)
+    {
+        mLocalInputHandler->addInput(input);
+    }
+
     void EngineMainImpl::replaceWorld(std::unique_ptr<KzWorld::World> world)
     {
         mUnplacedHero.reset();
@@ -382,7 +397,7 @@ namespace Engine
             mWorld->generateLevels();
             return true;
         }
-        catch (const std::runtime_error& error)
+        catch (const KzWorld::TownDataError& error)
         {
             std::fprintf(stderr, "%s\n", error.what());
             fail();

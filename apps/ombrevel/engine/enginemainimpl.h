@@ -2,6 +2,7 @@
 
 #include <apps/ombrevel/engine/enginehooks.h>
 #include <apps/ombrevel/engine/inputobserverinterface.h>
+#include <apps/ombrevel/engine/net/endpointhost.h>
 #include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/playerclass.h>
 #include <components/settings/settings.h>
@@ -71,7 +72,7 @@ namespace Engine
     /// thread and its join only the game thread touches the world, endpoint,
     /// interface, input handler, tables, player factory and flags. Everything
     /// the world or the interface calls is game-thread only.
-    class EngineMainImpl final : public EngineMain, public KeyboardInputObserverInterface
+    class EngineMainImpl final : public EngineMain, public EndpointHost, public KeyboardInputObserverInterface
     {
     public:
         /// One iteration lasts this long at least.
@@ -136,22 +137,27 @@ namespace Engine
         void togglePause() override { mPaused = !mPaused; }
         void toggleNoclip() override { mNoclip = !mNoclip; }
 
+        // EndpointHost (world, isInGame and setInGame above)
         /// Makes `world` the engine's world; the one held before is deleted.
-        void replaceWorld(std::unique_ptr<KzWorld::World> world);
+        void replaceWorld(std::unique_ptr<KzWorld::World> world) override;
+        std::vector<KzWorld::PlayerInput> takeLocalInputs() override;
+        void addLocalInput(const KzWorld::PlayerInput& input) override;
 
         // KeyboardInputObserverInterface
         void notify(KeyboardInputAction action) override;
 
     private:
-        /// Builds the town; a town that cannot be built ends the program with
-        /// status 1 after this tick. False then.
+        /// Builds the town; a town whose files are damaged is reported in one
+        /// line naming the file and ends the program with status 1 after this
+        /// tick. False then.
         bool generateLevels();
         /// Makes the new hero the current player and puts it on the level.
         void placeHero(std::unique_ptr<KzWorld::Player> hero, int32_t level);
         /// Ends the program with status 1 once this tick is over.
         void fail();
         void simulate();
-        void handOverRenderState();
+        /// `withGui`: the GUI frame of this tick has been rendered.
+        void handOverRenderState(bool withGui);
         void pace(LoopClock::TimePoint start);
 
         Hooks mHooks;

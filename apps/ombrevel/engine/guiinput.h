@@ -40,7 +40,7 @@ namespace Engine
         virtual bool isAnyItemActive() const { return false; }
     };
 
-    /// The GUI input of the game's GUI context (the renderer's). Until the GUI
-    /// backend is wired in here, the base that does nothing.
+    /// The GUI input of the game's GUI context (the renderer's), through the
+    /// input bridge; the base that does nothing when there is no context.
     std::unique_ptr<GuiInput> makeGuiInput(ImGuiContext* context);
 }

@@ -57,10 +57,12 @@ namespace KzRender
         if (hasGroup)
         {
             std::string path = loader.load<std::string>();
-            if (!isArchiveStyleRequest(path))
+            if (path.empty())
+                mCurrentAnim = getDefaultSprite();
+            else if (!isArchiveStyleRequest(path))
                 throw Serial::LoadError("animation sprite path is not a relative archive name");
             // A program without a renderer draws nothing and keeps no groups.
-            if (Renderer* renderer = Renderer::get())
+            else if (Renderer* renderer = Renderer::get())
                 mCurrentAnim = renderer->loadImage(path);
         }
 
@@ -93,10 +95,19 @@ namespace KzRender
         saver.save(mCurrentAnim != nullptr);
         if (mCurrentAnim)
         {
-            Renderer* renderer = Renderer::get();
-            release_assert(renderer);
-            std::string spritePath = renderer->getPathForIndex(mCurrentAnim->spriteCacheIndex);
-            release_assert(spritePath.size());
+            // The default sprite (an actor's slot that has no sprite of its own,
+            // such as a monster's block) has no request path: it is saved as
+            // the empty path, which no real request can be, and comes back as
+            // the default sprite with its ticks, so a game saved while one
+            // plays goes on alike.
+            std::string spritePath;
+            if (mCurrentAnim->spriteCacheIndex != 0)
+            {
+                Renderer* renderer = Renderer::get();
+                release_assert(renderer);
+                spritePath = renderer->getPathForIndex(mCurrentAnim->spriteCacheIndex);
+                release_assert(spritePath.size());
+            }
             saver.save(spritePath);
         }
         saver.save(mTicksPerFrame);
@@ -152,19 +163,21 @@ namespace KzRender
             return {mCurrentAnim, mFrameSequence[static_cast<size_t>(position)]};
         }
 
-        int32_t frame = static_cast<int32_t>(index);
-        int32_t animLength = mCurrentAnim->animLength;
-        if (frame < animLength)
-            return {mCurrentAnim, frame};
+        // Compared and wrapped in 64 bits: a game may run past 2^31 ticks, and
+        // an index cut to 32 bits would wrap to a negative frame.
+        const int32_t animLength = mCurrentAnim->animLength;
+        if (index < animLength)
+            return {mCurrentAnim, static_cast<int32_t>(index)};
 
         switch (mPlayingAnimType)
         {
             // A group without frames (the default sprite, or a sprite that could
             // not be read) shows frame 0 rather than wrapping by 0 or freezing at -1.
-            case AnimationType::Looped: return {mCurrentAnim, animLength > 0 ? frame % animLength : 0};
+            case AnimationType::Looped:
+                return {mCurrentAnim, animLength > 0 ? static_cast<int32_t>(index % animLength) : 0};
             case AnimationType::Once: stopAnimation(); return {nullptr, 0};
             case AnimationType::FreezeAtEnd: return {mCurrentAnim, animLength > 0 ? animLength - 1 : 0};
-            default: return {mCurrentAnim, frame};
+            default: return {mCurrentAnim, 0};
         }
     }
 

@@ -33,12 +33,15 @@ namespace KzRender
         };
 
         AnimationPlayer() = default;
-        /// Reads what save() wrote and requests the group again by its path. A
-        /// record the frame rule could not run on (ticks per frame below 1 while a
-        /// group plays, a tick count that is negative or beyond 2^63 / 10^9, an unknown type, an empty frame list
-        /// for FrameSequence, a path that is not a relative archive name) is a
-        /// failed load (Serial::LoadError).
+        /// Reads what save() wrote and requests the group again by its path; the
+        /// empty path stands for the default sprite. A record the frame rule
+        /// could not run on (ticks per frame below 1 while a group plays, a tick
+        /// count that is negative or beyond 2^63 / 10^9, an unknown type, an empty
+        /// frame list for FrameSequence, a path that is not a relative archive
+        /// name) is a failed load (Serial::LoadError).
         explicit AnimationPlayer(KzSaveGame::GameLoader& loader);
+        /// A group without a sprite-cache index (the default sprite) is saved
+        /// with the empty path.
         void save(KzSaveGame::GameSaver& saver) const;
 
         /// Starts `group` so that the first frame shown is `startFrame`, each frame

@@ -1,5 +1,6 @@
 #include <apps/ombrevel/kzrender/framebackend.h>
 
+#include <components/render/gui_gl3.h>
 #include <components/render/render.h>
 
 namespace KzRender
@@ -39,6 +40,11 @@ namespace KzRender
     {
         Render::drawCursor(nullptr);
         mCursor.reset();
+    }
+
+    void GlFrameBackend::drawGui(const Render::GuiFrameDump& dump, Render::SpriteCacheBase& sprites)
+    {
+        Render::drawGui(dump, sprites);
     }
 
     void GlFrameBackend::releaseCursor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <components/render/guiframedump.h>
 #include <components/render/leveldrawing.h>
 #include <components/render/sdlhandles.h>
 
@@ -30,6 +31,9 @@ namespace KzRender
         virtual bool setCursor(const Cel::CelFrame& frame, int32_t hotX, int32_t hotY) = 0;
         /// Shows the system's default cursor and releases the previous one.
         virtual void setDefaultCursor() = 0;
+        /// Draws a frame of the interface, its images from `sprites`. A
+        /// backend that does not show the interface ignores it.
+        virtual void drawGui(const Render::GuiFrameDump&, Render::SpriteCacheBase&) {}
     };
 
     /// The window of the render component. Owns the current cursor.
@@ -46,6 +50,7 @@ namespace KzRender
         void present() override;
         bool setCursor(const Cel::CelFrame& frame, int32_t hotX, int32_t hotY) override;
         void setDefaultCursor() override;
+        void drawGui(const Render::GuiFrameDump& dump, Render::SpriteCacheBase& sprites) override;
 
         /// Releases the cursor while the window still exists.
         void releaseCursor();

@@ -7,6 +7,14 @@
 
 #include <components/fixedpoint/vec2.h>
 
+struct ImFont;
+struct ImGuiContext;
+
+namespace DiabloExe
+{
+    class DiabloExe;
+}
+
 namespace KzWorld
 {
     class GameLevel;
@@ -69,6 +77,20 @@ namespace KzRender
         virtual KzSpriteGroup* loadServerImage(uint32_t serverIndex) = 0;
         /// Makes the placeholder of the number a copy of the request's group.
         virtual void fillServerSprite(uint32_t serverIndex, const std::string& request) = 0;
+
+        /// The GUI context the interface is built into; input reaches it
+        /// through the GUI input bridge.
+        virtual ImGuiContext* getGuiContext() = 0;
+        /// Builds the interface's fonts from the executable's tables and the
+        /// archive; once, before the first interface.
+        virtual void loadFonts(const DiabloExe::DiabloExe& exe) = 0;
+        /// The fonts; null before loadFonts.
+        virtual ImFont* smallFont() = 0;
+        virtual ImFont* bigTGoldFont() = 0;
+        /// The PCX fonts of size 16, 24, 30 or 42; std::out_of_range ("map::at")
+        /// for any other size, and for every size before loadFonts.
+        virtual ImFont* goldFont(int32_t size) = 0;
+        virtual ImFont* silverFont(int32_t size) = 0;
     };
 
     /// The one renderer as the simulation sees it. Its game-thread operations
@@ -107,6 +129,12 @@ namespace KzRender
         {
             mServices.fillServerSprite(serverIndex, request);
         }
+        ImGuiContext* getGuiContext() { return mServices.getGuiContext(); }
+        void loadFonts(const DiabloExe::DiabloExe& exe) { mServices.loadFonts(exe); }
+        ImFont* smallFont() { return mServices.smallFont(); }
+        ImFont* bigTGoldFont() { return mServices.bigTGoldFont(); }
+        ImFont* goldFont(int32_t size) { return mServices.goldFont(size); }
+        ImFont* silverFont(int32_t size) { return mServices.silverFont(size); }
 
     private:
         RendererServices& mServices;

@@ -6,10 +6,12 @@
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <components/cel/celfile.h>
 #include <components/misc/assert.h>
+#include <components/render/guiimage.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <stdexcept>
 #include <string>
@@ -44,15 +46,18 @@ namespace KzRender
           mBackend(*mOwnedBackend), mRenderStates(std::make_unique<std::array<RenderState, renderStateCount>>()),
           mSpriteManager(spriteCacheSize, *mOwnedLoader)
     {
-        if (!Render::init("Ombrevel", Render::RenderSettings{width, height, fullscreen}))
+        mGuiContext = Render::createGuiContext();
+        if (!Render::init("Ombrevel", Render::RenderSettings{width, height, fullscreen}, mGuiGraphicsData,
+                          mGuiContext.get()))
         {
             // SDL forgets its error when it shuts down.
             std::string reason = SDL_GetError();
+            mGuiContext.reset();
             Render::quit();
             throw std::runtime_error("Could not open the game window: " + reason);
         }
         mOwnsWindow = true;
-        // The GUI context and its font atlas join here with the GUI backend.
+        createGui();
         mRenderer.emplace(*this);
     }
 
@@ -60,6 +65,8 @@ namespace KzRender
         : mBackend(backend), mRenderStates(std::make_unique<std::array<RenderState, renderStateCount>>()),
           mSpriteManager(spriteCacheSize, loader)
     {
+        mGuiContext = Render::createGuiContext();
+        createGui();
         mRenderer.emplace(*this);
     }
 
@@ -69,8 +76,31 @@ namespace KzRender
         if (mOwnsWindow)
         {
             mOwnedBackend->releaseCursor();
+            Render::destroyGuiGraphicsContext(mGuiGraphicsData);
+            mGuiContext.reset();
             Render::quit();
         }
+    }
+
+    void RendererImpl::createGui()
+    {
+        // The atlas is built before the game thread's first frame, which the
+        // GUI library requires, and never again: the texture stays pinned.
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+        const uint32_t index = mSpriteManager.getFromRaw(pixels, uint32_t(width), uint32_t(height))->spriteCacheIndex;
+        mSpriteManager.setImmortal(index, true);
+        // Uploaded just now: the game thread has nothing of it to preload.
+        std::vector<uint32_t> loaded;
+        mSpriteManager.getAndClearSpritesNeedingPreloading(loaded);
+        atlas.SetTexID(reinterpret_cast<ImTextureID>(uintptr_t(Render::packGuiImageId(index, 0))));
+        atlas.ClearTexData();
+
+        for (RenderState& state : *mRenderStates)
+            state.guiData.init(mGuiGraphicsData.dev);
     }
 
     TileUnderPoint RendererImpl::getTileByScreenPos(size_t x, size_t y, const KzWorld::Position& camera)
@@ -170,8 +200,7 @@ namespace KzRender
                                   indexOf(tileset.special), tileset.specialMap, mSpriteManager, mBackend,
                                   mObjectsByTile, mItemsByTile, state->playerPosition.getFractionalPos());
             }
-            // The interface's frame is drawn here, over the level and under the
-            // cursor, once the GUI backend exists.
+            mBackend.drawGui(state->guiData, mSpriteManager);
             drawCursor(*state);
         }
 

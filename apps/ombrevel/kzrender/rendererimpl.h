@@ -1,8 +1,11 @@
 #pragma once
 
+#include <apps/ombrevel/kzrender/fonts.h>
 #include <apps/ombrevel/kzrender/renderer.h>
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzrender/spritemanager.h>
+#include <components/render/gui_gl3.h>
+#include <components/render/guicontext.h>
 #include <components/render/leveldrawing.h>
 
 #include <array>
@@ -22,15 +25,17 @@ namespace KzRender
 
     /// The game program's renderer: the window, the sprite manager with its
     /// texture cache, the pool of render states handed from the game thread to
-    /// the main thread, and the per-tile lists the level drawing reads. It is
-    /// the world's KzRender::Renderer (made last, gone first), which reaches
-    /// its game-thread half through RendererServices.
+    /// the main thread, the per-tile lists the level drawing reads, the GUI
+    /// context with its GL device, and the interface's fonts. It is the
+    /// world's KzRender::Renderer (made last, gone first), which reaches its
+    /// game-thread half through RendererServices.
     ///
     /// Owns the states (one block, never moved: the game thread keeps pointers
-    /// into it), the sprite manager and the window it opened. Threads: made,
-    /// drawn (renderFrame), cleaned up and destroyed on the main thread; the
-    /// RendererServices operations on the game thread. A state belongs to
-    /// whoever its `ready` flag says (RenderState).
+    /// into it), the sprite manager, the GUI context, the fonts and the window
+    /// it opened. Threads: made, drawn (renderFrame), cleaned up and destroyed
+    /// on the main thread; the RendererServices operations on the game thread,
+    /// which alone uses the GUI context once the renderer is made. A state
+    /// belongs to whoever its `ready` flag says (RenderState).
     class RendererImpl final : public RendererServices
     {
     public:
@@ -73,11 +78,20 @@ namespace KzRender
         {
             mSpriteManager.fillServerSprite(serverIndex, request);
         }
+        ImGuiContext* getGuiContext() override { return mGuiContext.get(); }
+        void loadFonts(const DiabloExe::DiabloExe& exe) override { mFonts.loadFonts(exe, mSpriteManager); }
+        ImFont* smallFont() override { return mFonts.smallFont(); }
+        ImFont* bigTGoldFont() override { return mFonts.bigTGoldFont(); }
+        ImFont* goldFont(int32_t size) override { return mFonts.goldFont(size); }
+        ImFont* silverFont(int32_t size) override { return mFonts.silverFont(size); }
+        /// The fonts with their tables. Game thread.
+        const GameFonts& getFonts() const { return mFonts; }
 
         // Main thread.
         /// Draws one frame: the sprites listed for preloading (just right of the
         /// window, so that each is loaded and used once), then, with a state,
-        /// its level and its cursor; presents it and publishes the window size.
+        /// its level, its interface and its cursor; presents it and publishes
+        /// the window size.
         /// False, drawing nothing, once stop() was asked.
         bool renderFrame(RenderState* state, const std::vector<uint32_t>& spritesToPreload);
         /// Releases every loaded texture while the GL context exists; once,
@@ -89,6 +103,9 @@ namespace KzRender
 
     private:
         void drawCursor(const RenderState& state);
+        /// Makes the GUI context, bakes its default font into a pinned raw
+        /// sprite and points every state's interface at the GUI device.
+        void createGui();
 
         // Present only when the renderer opened the window itself.
         std::unique_ptr<SpriteLoader> mOwnedLoader;
@@ -101,6 +118,11 @@ namespace KzRender
         Render::LevelObjects mItemsByTile;
         std::unique_ptr<std::array<RenderState, renderStateCount>> mRenderStates;
         SpriteManager mSpriteManager;
+        /// The GUI's context (its own font atlas inside) and GL device; the
+        /// device is made only with a window.
+        Render::GuiContextPtr mGuiContext;
+        Render::GuiGraphicsContext mGuiGraphicsData;
+        GameFonts mFonts;
         /// The cursor frame shown; the largest value, so that any first frame is new.
         uint32_t mCurrentCursorFrame = 0xFFFFFFFF;
 

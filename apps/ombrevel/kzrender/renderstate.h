@@ -10,6 +10,7 @@
 #include <apps/ombrevel/kzworld/position.h>
 #include <components/cel/colour.h>
 #include <components/misc/array2d.h>
+#include <components/render/guiframedump.h>
 
 namespace KzWorld
 {
@@ -62,7 +63,9 @@ namespace KzRender
         std::vector<ObjectToRender> items;
         /// Actors, then missiles, drawn at their fractional positions.
         std::vector<ObjectToRender> objects;
-        // The interface's frame dump joins here with the GUI backend.
+        /// This tick's interface, copied out of the GUI context (drawn over the
+        /// level, under the cursor). It names the renderer's GUI device.
+        Render::GuiFrameDump guiData;
         /// The current level's tileset; written only when `level` is not null.
         TilesetSprites tileset;
         /// The current player's level; null when there is none (no level is

@@ -97,17 +97,24 @@ namespace KzWorld
         mAnimTimeMap.fill(defaultTicksPerFrame);
     }
 
+    void ActorAnimationManager::settle()
+    {
+        mAnimationPlayer.getCurrentFrame();
+    }
+
     void ActorAnimationManager::setAnimationSprites(AnimState state, KzRender::KzSpriteGroup* group)
     {
         if (mAnimationPlayer.getCurrentAnim() == mAnimations[index(state)])
             mAnimationPlayer.replaceAnimation(group);
         mAnimations[index(state)] = group;
+        settle();
     }
 
     void ActorAnimationManager::playFrom(AnimState state, AnimationType type, int32_t frame)
     {
         mPlayingAnim = state;
         mAnimationPlayer.playAnimation(mAnimations[index(state)], mAnimTimeMap[index(state)], type, frame);
+        settle();
     }
 
     void ActorAnimationManager::playAnimation(AnimState state, AnimationType type)
@@ -119,6 +126,7 @@ namespace KzWorld
     {
         mPlayingAnim = state;
         mAnimationPlayer.playAnimation(mAnimations[index(state)], mAnimTimeMap[index(state)], std::move(sequence));
+        settle();
     }
 
     void ActorAnimationManager::interruptAnimation(AnimState state, AnimationType type)
@@ -135,12 +143,13 @@ namespace KzWorld
 
     void ActorAnimationManager::update()
     {
+        // Asked before the player advances, the question finds the animation
+        // that ended by the last tick, so the next one starts a tick after the
+        // end, as it does for a drawn actor whose render state asked in between.
+        const bool ended = !mAnimationPlayer.getCurrentFrame().first;
         mAnimationPlayer.update();
-
-        // Asking for the frame is what ends a finished Once animation. Asking here,
-        // every tick, makes the end fall on the same tick whether or not a render
-        // state was filled in between; later questions change nothing more.
-        if (mAnimationPlayer.getCurrentFrame().first)
+        settle();
+        if (!ended)
             return;
 
         if (mInterruptedAnimationState != AnimState::none)

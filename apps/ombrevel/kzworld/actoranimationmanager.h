@@ -65,8 +65,10 @@ namespace KzWorld
         void setIdleFrameSequence(const std::vector<int32_t>& sequence) { mIdleFrameSequence = sequence; }
 
         /// One tick: advances the player; when its animation has ended (by the same
-        /// rule that getCurrentRealFrame applies, so drawing or not drawing a frame
-        /// never changes the outcome), resumes the interrupted animation or idles.
+        /// rule that getCurrentRealFrame applies, asked before advancing, so a
+        /// Once animation's last frame lasts its full ticks and drawing or not
+        /// drawing a frame never changes the outcome), resumes the interrupted
+        /// animation or idles.
         void update();
 
         /// The group and frame to show; a null group when nothing plays.
@@ -81,6 +83,12 @@ namespace KzWorld
 
     private:
         static size_t index(AnimState state) { return static_cast<size_t>(state); }
+        /// Asks the player for its frame, which ends a Once animation that has
+        /// run out (also one of a group without frames, such as the default
+        /// sprite, which runs out as it starts). Every change ends with it, so
+        /// what the manager holds between changes, and saves, is the same
+        /// whether a render state asks for the frame or not.
+        void settle();
         void playFrom(AnimState state, AnimationType type, int32_t frame);
 
         KzRender::AnimationPlayer mAnimationPlayer;

@@ -17,6 +17,14 @@ namespace KzWorld
             return value;
         }
 
+        int32_t loadStatistic(KzSaveGame::GameLoader& loader, const char* condition)
+        {
+            int32_t value = loader.load<int32_t>();
+            if (value < 0 || value > maxSavedStatistic)
+                throw Serial::LoadError(condition);
+            return value;
+        }
+
         // A maximum can only come out negative through item penalties; a
         // quantity with no room left is the sound reading of that, and ending
         // the game over a worn item is not.
@@ -36,10 +44,10 @@ namespace KzWorld
 
     void BaseStats::load(KzSaveGame::GameLoader& loader)
     {
-        strength = loadNonNegative(loader, "strength >= 0");
-        magic = loadNonNegative(loader, "magic >= 0");
-        dexterity = loadNonNegative(loader, "dexterity >= 0");
-        vitality = loadNonNegative(loader, "vitality >= 0");
+        strength = loadStatistic(loader, "strength in [0, 65536]");
+        magic = loadStatistic(loader, "magic in [0, 65536]");
+        dexterity = loadStatistic(loader, "dexterity in [0, 65536]");
+        vitality = loadStatistic(loader, "vitality in [0, 65536]");
     }
 
     ActorStats::ActorStats(const ActorStatsOwner& owner, KzSaveGame::GameLoader& loader) : mActor(owner)
@@ -47,7 +55,7 @@ namespace KzWorld
         mHp = Misc::MaxCurrentItem<int32_t>(loadNonNegative(loader, "life >= 0"));
         mMana = Misc::MaxCurrentItem<int32_t>(loadNonNegative(loader, "mana >= 0"));
         mBaseStats.load(loader);
-        mLevel = loader.load<int32_t>();
+        mLevel = loadStatistic(loader, "level in [0, 65536]");
         mExperience = loader.load<int32_t>();
 
         int32_t count = loadNonNegative(loader, "experience table size >= 0");

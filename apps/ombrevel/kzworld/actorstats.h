@@ -15,6 +15,12 @@ namespace KzWorld
 {
     class ActorStats;
 
+    /// The largest base statistic or level a save may hold: far above any hero
+    /// (a few hundred) or monster (levels are 16-bit in the tables), and small
+    /// enough that every class formula, a level times a sum of two statistics
+    /// included, stays inside int32.
+    constexpr int32_t maxSavedStatistic = 1 << 16;
+
     /// The four statistics a character builds up; never negative.
     struct BaseStats
     {
@@ -24,8 +30,9 @@ namespace KzWorld
         int32_t vitality = 0;
 
         void save(KzSaveGame::GameSaver& saver) const;
-        /// Refuses a negative value: no play produces one, and it would turn
-        /// into a negative maximum life.
+        /// Refuses a value outside [0, maxSavedStatistic]: no play produces one;
+        /// a negative one would turn into a negative maximum life, a huge one
+        /// overflow the class formulas.
         void load(KzSaveGame::GameLoader& loader);
 
         bool operator==(const BaseStats&) const = default;
@@ -91,8 +98,9 @@ namespace KzWorld
     public:
         explicit ActorStats(const ActorStatsOwner& owner) : mActor(owner) {}
         /// Life and mana read become both maximum and current until the first
-        /// refresh sets the maxima. Refuses negative base statistics, life or
-        /// mana, a negative table size, and a level outside the table.
+        /// refresh sets the maxima. Refuses base statistics or a level outside
+        /// [0, maxSavedStatistic], negative life or mana, a negative table size,
+        /// and a level outside a table.
         ActorStats(const ActorStatsOwner& owner, KzSaveGame::GameLoader& loader);
 
         ActorStats(const ActorStats&) = delete;

@@ -287,7 +287,9 @@ namespace KzWorld
                 auto [width, height] = footprint(item);
                 int32_t cornerX = item.mCornerX;
                 int32_t cornerY = item.mCornerY;
-                if (cornerX < 0 || cornerY < 0 || cornerX + width > mWidth || cornerY + height > mHeight)
+                // Compared without adding: a saved corner may be anything, and the
+                // sum could overflow. Past this check the sums stay inside the grid.
+                if (cornerX < 0 || cornerY < 0 || cornerX > mWidth - width || cornerY > mHeight - height)
                     return false;
                 if (x < cornerX || x >= cornerX + width || y < cornerY || y >= cornerY + height)
                     return false;

@@ -319,6 +319,27 @@ namespace KzWorld
         return total;
     }
 
+    bool CharacterInventory::canSellItem(const EquipTarget& target) const
+    {
+        const Item& item = getItemAt(target);
+        if (item.isEmpty() || !item.mIsReal || item.mBaseId == ItemId::gold)
+            return false;
+
+        Item gold;
+        gold.mEmpty = false;
+        gold.mIsReal = true;
+        gold.mBaseId = ItemId::gold;
+        gold.mCount = item.getPrice();
+        if (target.type != EquipTargetType::inventory)
+            return mMainInventory.canFitItem(gold);
+
+        // A copy that reports its changes to no one.
+        BasicInventory afterSale = mMainInventory;
+        afterSale.setChangedCallback([](const Item&, const Item&) {});
+        afterSale.remove(target.posX, target.posY);
+        return afterSale.canFitItem(gold);
+    }
+
     void CharacterInventory::calculateItemBonuses(ItemStats& stats) const
     {
         for (const BasicInventory* hand : {&mLeftHand, &mRightHand})

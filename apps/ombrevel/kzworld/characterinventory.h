@@ -104,6 +104,15 @@ namespace KzWorld
         /// The gold of the main inventory; gold on the cursor does not count.
         int32_t getTotalGold() const;
 
+        /// The rule of a sale to a shopkeeper: true when the target's cell holds
+        /// a real item (its corner cell) that is not gold, and its price in gold
+        /// fits into the main inventory once the item is gone (only cells it
+        /// leaves in the main inventory count as room; one sold from the belt, a
+        /// hand or another place frees none there). The world makes a sale
+        /// exactly when this holds, so no gold is ever lost; the shop screen
+        /// asks it before it offers one, so screen and world never disagree.
+        bool canSellItem(const EquipTarget& target) const;
+
         /// Adds the damage ranges of the weapons in the hands (a two-handed weapon
         /// counts twice).
         void calculateItemBonuses(ItemStats& stats) const;

@@ -78,6 +78,9 @@ namespace KzWorld
     BasicMonsterBehaviour::BasicMonsterBehaviour(KzSaveGame::GameLoader& loader)
     {
         mTicksSinceLastAction = loader.load<int64_t>();
+        // Every tick without a target counts one more.
+        if (mTicksSinceLastAction < 0 || mTicksSinceLastAction > World::maxSavedTickCount)
+            throw Serial::LoadError("monster behaviour tick counter in [0, 2^62)");
     }
 
     void BasicMonsterBehaviour::save(KzSaveGame::GameSaver& saver) const

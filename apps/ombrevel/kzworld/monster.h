@@ -24,7 +24,8 @@ namespace KzWorld
         static const std::string typeId;
 
         explicit BasicMonsterBehaviour(Actor* actor) : Behaviour(actor) {}
-        /// Reads the tick counter; the monster is attached once loading has finished.
+        /// Reads the tick counter (refused outside [0, World::maxSavedTickCount]);
+        /// the monster is attached once loading has finished.
         explicit BasicMonsterBehaviour(KzSaveGame::GameLoader& loader);
 
         const std::string& getTypeId() const override { return typeId; }

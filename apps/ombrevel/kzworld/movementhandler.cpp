@@ -14,6 +14,12 @@ namespace KzWorld
 {
     namespace
     {
+        // A tile per tick: several times the fastest creature of the tables (20
+        // tiles a second). Within it a tick's movement takes a step or two and
+        // every step's vector stays inside the fixed-point range; far beyond it
+        // a single tick's step overflows in the square root.
+        constexpr FixedPoint maxSavedSpeed(60);
+
         bool neighbours(const Vec2<int32_t>& a, const Vec2<int32_t>& b)
         {
             return std::llabs(int64_t(a.x) - int64_t(b.x)) <= 1 && std::llabs(int64_t(a.y) - int64_t(b.y)) <= 1;
@@ -54,6 +60,8 @@ namespace KzWorld
             throw Serial::LoadError("path search period >= 0");
         mAdjacent = loader.load<bool>();
         mSpeed.load(loader);
+        if (mSpeed < FixedPoint(0) || mSpeed > maxSavedSpeed)
+            throw Serial::LoadError("movement speed in [0, 60] tiles per second");
 
         if (levelIndex == -1)
             return;

@@ -32,10 +32,11 @@ namespace KzWorld
         /// facing Direction8 0, destination (0, 0), no path, never searched.
         MovementHandler();
         /// Reads what save() wrote; the level is linked by a fix-up once the whole
-        /// world has been read. A negative search period, a path index that does
-        /// not fit the path, or a path whose tiles are not neighbours is a failed
-        /// load (Serial::LoadError), as is a level index that names no level when
-        /// the fix-ups run.
+        /// world has been read. A negative search period, a speed outside [0, 60]
+        /// tiles per second (one tile a tick), a path index that does not fit the
+        /// path, or a path whose tiles are not neighbours is a failed load
+        /// (Serial::LoadError), as is a level index that names no level when the
+        /// fix-ups run.
         explicit MovementHandler(KzSaveGame::GameLoader& loader);
 
         void save(KzSaveGame::GameSaver& saver) const;

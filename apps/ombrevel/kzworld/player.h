@@ -41,6 +41,10 @@ namespace KzWorld
         /// (Serial::LoadError): the saved type ids come from outside.
         void reAttach(Actor* actor) override;
 
+        /// Applies one command of the player's. Values from peers outside their
+        /// ranges change nothing, except that a click or drag beyond the map's
+        /// edge, or on an actor that is not on the player's level, ends the chase
+        /// of the old target (without a path toward the far tile).
         void addInput(const PlayerInput& input);
 
         /// Cast by CastSpell commands; none (0) at first.

@@ -39,26 +39,6 @@ namespace KzWorld
             return x >= -1 && y >= -1 && x <= level.width() && y <= level.height();
         }
 
-        /// Whether the main inventory could take `price` gold once the item at
-        /// `location` has left it.
-        bool saleGoldFits(const CharacterInventory& inventory, const EquipTarget& location, int32_t price)
-        {
-            Item gold;
-            gold.mEmpty = false;
-            gold.mIsReal = true;
-            gold.mBaseId = ItemId::gold;
-            gold.mCount = price;
-
-            const BasicInventory& main = inventory.getInv(EquipTargetType::inventory);
-            if (location.type != EquipTargetType::inventory)
-                return main.canFitItem(gold);
-
-            // A copy that reports its changes to no one.
-            BasicInventory afterSale = main;
-            afterSale.setChangedCallback([](const Item&, const Item&) {});
-            afterSale.remove(location.posX, location.posY);
-            return afterSale.canFitItem(gold);
-        }
     }
 
     PlayerBehaviour::PlayerBehaviour(Actor* actor) : Behaviour(actor)
@@ -102,8 +82,17 @@ namespace KzWorld
             case Type::TargetTile:
             {
                 const auto& tile = data.dataTargetTile;
-                if (!level || !isTileNearLevel(*level, tile.x, tile.y))
+                if (!level)
                     return;
+                if (!isTileNearLevel(*level, tile.x, tile.y))
+                {
+                    // A click beyond the map's edge: what a click on a plain
+                    // tile does, less the path toward it (nothing is dropped
+                    // that far off).
+                    if (player.mInventory.getCursorHeld().isEmpty())
+                        player.mTarget.clear();
+                    return;
+                }
                 Vec2<int32_t> position(tile.x, tile.y);
                 if (level->isDoor(position))
                     player.mTarget = Target(position);
@@ -119,17 +108,23 @@ namespace KzWorld
             case Type::DragOverTile:
             {
                 const auto& tile = data.dataDragOverTile;
-                if (!level || !isTileNearLevel(*level, tile.x, tile.y))
+                if (!level)
                     return;
                 player.mTarget.clear();
-                player.mMoveHandler.setDestination(Vec2<int32_t>(tile.x, tile.y), false);
+                if (isTileNearLevel(*level, tile.x, tile.y))
+                    player.mMoveHandler.setDestination(Vec2<int32_t>(tile.x, tile.y), false);
                 return;
             }
             case Type::TargetActor:
             {
+                // An actor that is not there to chase leaves no target, as the
+                // actor no one has does.
                 Actor* actor = world.getActorById(data.dataTargetActor.actorId);
                 if (!level || !actor || actor->getLevel() != level)
+                {
+                    player.mTarget.clear();
                     return;
+                }
                 player.mTarget = Target(actor);
                 return;
             }
@@ -240,14 +235,11 @@ namespace KzWorld
             case Type::SellItem:
             {
                 const EquipTarget& location = data.dataSellItem.itemLocation;
-                const Item& item = player.mInventory.getItemAt(location);
-                if (item.isEmpty() || !item.mIsReal || item.mBaseId == ItemId::gold)
-                    return;
-                int32_t price = item.getPrice();
                 // The gold must have room once the item is gone; otherwise the sale
                 // is refused and nothing is lost.
-                if (!saleGoldFits(player.mInventory, location, price))
+                if (!player.mInventory.canSellItem(location))
                     return;
+                int32_t price = player.mInventory.getItemAt(location).getPrice();
                 Item sold = player.mInventory.remove(location);
                 release_assert(!sold.isEmpty());
                 player.mInventory.placeGold(price, world.getItemFactory());

@@ -12,12 +12,11 @@ namespace KzWorld
         const DiabloExe::DiabloExe* exe = engine ? engine->exe() : nullptr;
         if (!exe)
             return nullptr;
-        // The table's keys are single bytes.
-        int32_t id = static_cast<int32_t>(spell);
-        if (id < 0 || id > 255)
-            return nullptr;
+        // The table's keys are single bytes: an id names the row of its low
+        // eight bits.
+        const auto key = static_cast<uint8_t>(static_cast<uint32_t>(spell) & 0xFF);
         const auto& table = exe->getSpellsTable();
-        auto it = table.find(static_cast<uint8_t>(id));
+        auto it = table.find(key);
         return it == table.end() ? nullptr : &it->second;
     }
 

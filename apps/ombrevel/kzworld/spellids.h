@@ -23,7 +23,8 @@ namespace KzWorld
         arrow = 0,
     };
 
-    /// The spell's row of the engine's executable tables; null when there is no
+    /// The spell's row of the engine's executable tables, found by the low 8
+    /// bits of the id (the table's keys are bytes); null when there is no
     /// engine, no tables or no such row. Game thread.
     const DiabloExe::SpellData* findSpell(SpellId spell);
 

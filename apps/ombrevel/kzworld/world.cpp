@@ -44,6 +44,18 @@ namespace KzWorld
         /// A facing from the low byte of an NPC record's rotation. The record
         /// comes from the executable's tables: a byte that names no facing
         /// faces nowhere rather than ending the program.
+        Level::Dun readTownSector(const std::string& path)
+        {
+            try
+            {
+                return Level::Dun(path);
+            }
+            catch (const Level::DunError& error)
+            {
+                throw TownDataError(path, error.what());
+            }
+        }
+
         Misc::Direction npcFacing(uint64_t rotation)
         {
             auto low = uint8_t(rotation & 0xff);
@@ -138,17 +150,19 @@ namespace KzWorld
 
     void World::generateLevels()
     {
-        for (auto& [index, level] : mLevels)
-            level.reset();
-        mLevels.clear();
-
-        Level::Dun sector1("levels/towndata/sector1s.dun");
-        Level::Dun sector2("levels/towndata/sector2s.dun");
-        Level::Dun sector3("levels/towndata/sector3s.dun");
-        Level::Dun sector4("levels/towndata/sector4s.dun");
+        // The files are read before the old levels go, so a damaged one leaves
+        // the world as it was.
+        Level::Dun sector1 = readTownSector("levels/towndata/sector1s.dun");
+        Level::Dun sector2 = readTownSector("levels/towndata/sector2s.dun");
+        Level::Dun sector3 = readTownSector("levels/towndata/sector3s.dun");
+        Level::Dun sector4 = readTownSector("levels/towndata/sector4s.dun");
         Level::Level townMap(Level::Dun::getTown(sector1, sector2, sector3, sector4), "levels/towndata/town.til",
                              "levels/towndata/town.min", "levels/towndata/town.sol", "levels/towndata/town.cel",
                              "levels/towndata/towns.cel", townSpecialCelMap, townDownStairs, townUpStairs, {}, -1, 1);
+
+        for (auto& [index, level] : mLevels)
+            level.reset();
+        mLevels.clear();
         insertLevel(0, std::make_unique<GameLevel>(*this, std::move(townMap), 0));
         GameLevel* town = mLevels.at(0).get();
 
@@ -464,8 +478,8 @@ namespace KzWorld
         mRng->load(loader);
         mLevelRng->load(loader);
         mTicksPassed = loader.load<int64_t>();
-        if (mTicksPassed < 0)
-            throw Serial::LoadError("tick counter >= 0");
+        if (mTicksPassed < 0 || mTicksPassed > maxSavedTickCount)
+            throw Serial::LoadError("tick counter in [0, 2^62)");
 
         // A game always has all seventeen slots, each once; slot by slot, so a
         // forged count runs out of checks before it runs out of memory.

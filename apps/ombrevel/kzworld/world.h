@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <apps/ombrevel/kzrender/renderer.h>
@@ -47,6 +50,25 @@ namespace KzWorld
     class StoreData;
     struct HoverStatus;
 
+    /// The town's files cannot make a town: a sector file that is not a grid
+    /// (a damaged or foreign DUN). World::generateLevels raises it for the
+    /// world's maker, which reports what() as one line and gives up the game;
+    /// nothing has changed in the world. what() names the file and its fault.
+    class TownDataError : public std::runtime_error
+    {
+    public:
+        TownDataError(std::string path, const std::string& fault)
+            : std::runtime_error("The town cannot be built: " + fault), mPath(std::move(path))
+        {
+        }
+
+        /// The damaged file, as the world asked for it.
+        const std::string& path() const { return mPath; }
+
+    private:
+        std::string mPath;
+    };
+
     /// The root of one game: the seventeen level slots (the town in slot 0), the
     /// registry of players, the tick counter, the main and the level generators,
     /// the item factory, the smith's stock and the registry of save-game type
@@ -64,6 +86,10 @@ namespace KzWorld
         static constexpr int32_t levelSlotCount = 17;
         /// Width and height, in DUN cells, of the map a dungeon level is made on.
         static constexpr int32_t dungeonMapSize = 100;
+        /// The largest value a saved tick counter may hold: from it a counter can
+        /// count one tick at a time for billions of years without overflowing,
+        /// where INT64_MAX would overflow on the next tick.
+        static constexpr int64_t maxSavedTickCount = INT64_MAX / 2;
 
         /// A world with no levels, no players and tick 0, its main generator
         /// seeded with `seed` and its level generator with the main one's first
@@ -83,6 +109,7 @@ namespace KzWorld
 
         /// A new game: the town, assembled from its four sectors with its NPCs,
         /// in slot 0 and slots 1 to 16 empty. Any level held before is deleted.
+        /// A damaged sector file throws TownDataError before anything changes.
         void generateLevels();
 
         /// The level in the slot, made first when the slot is empty and a level

@@ -4,11 +4,13 @@
 
 #include <tests/components/cel/celtesting.h>
 #include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/testresources.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -84,6 +86,11 @@ header_size = 3
 [zombie]
 width = 1
 height = 1
+
+[handmade]
+width = 4
+height =
+header_size = ten
 )";
 
     const char* const cl2Ini = R"([zombie]
@@ -294,6 +301,37 @@ header_size = 10
         EXPECT_EQ(missing.numFrames(), 0u);
         EXPECT_EQ(missing.animLength(), 0);
         EXPECT_EQ(errors, "File monsters/none.cel not found\n");
+    }
+
+    TEST_F(CelFileTest, aHandEditedEntryWithoutANumberIsNamedAndTakesTheDefault)
+    {
+        openArchive(Fixtures::MpqBuilder().add("monsters\\handmade.cel", CelEncoder::plain({"\x01\x02"})));
+        CaptureStdout();
+        std::optional<Cel::CelFile> file;
+        EXPECT_NO_THROW(file.emplace("monsters/handmade.cel"));
+        std::string said = GetCapturedStdout();
+        const std::string ini = Misc::getResourcesPath().str() + "/cel.ini";
+        for (const char* key : {"height", "header_size"})
+            EXPECT_NE(said.find("Settings file \"" + ini + "\": section [handmade], key " + key), std::string::npos)
+                << said;
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->numFrames(), 1u);
+        EXPECT_EQ((*file)[0].width, 4) << "the width was a number";
+        EXPECT_EQ((*file)[0].height, 0) << "the default";
+    }
+
+    TEST_F(CelFileTest, aSpriteFileLargerThanAnyRealOneIsNotReadAndIsNamed)
+    {
+        // One frame announced at the start of 65 MiB that take no space.
+        openArchive(Fixtures::MpqBuilder());
+        std::string huge = mDir.file("huge.cel");
+        Fixtures::makeSparseFile(huge, (65u << 20), CelEncoder::plain({"\x01"}).substr(0, 12));
+        CaptureStderr();
+        Cel::CelFile file(huge);
+        EXPECT_EQ(file.numFrames(), 0u);
+        EXPECT_EQ(GetCapturedStderr(), "File " + huge +
+                                           " is 68157440 bytes, more than the 67108864 a level or sprite "
+                                           "file may have; it is not read\n");
     }
 
     TEST_F(CelFileTest, aBrokenEntryIsRefusedWithoutFrames)

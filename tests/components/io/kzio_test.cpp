@@ -2,6 +2,7 @@
 #include <components/io/kzio.h>
 
 #include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,15 +157,134 @@ namespace
 
     TEST_F(KzIOTest, anArchiveThatDoesNotOpenIsReported)
     {
+        std::string missing = mDir.file("missing.mpq");
+        CaptureStderr();
+        EXPECT_FALSE(KzIO::init(missing, ""));
+        std::string message = GetCapturedStderr();
+        EXPECT_EQ(message.rfind("Failed to open " + missing + " with error ", 0), 0u) << message;
+        EXPECT_EQ(message.back(), '\n');
+
         std::string notAnArchive = mDir.write("junk.mpq", std::string(600, 'j'));
-        for (const std::string& path : {mDir.file("missing.mpq"), notAnArchive})
+        CaptureStderr();
+        EXPECT_FALSE(KzIO::init(notAnArchive, ""));
+        EXPECT_EQ(GetCapturedStderr(), "Failed to open " + notAnArchive + ": it does not start with an MPQ header\n");
+    }
+
+    TEST_F(KzIOTest, aDamagedArchiveHeaderIsRefusedWithOneLineNamingTheFileBeforeTheLibrarySeesIt)
+    {
+        namespace Field = Fixtures::MpqHeaderField;
+        struct Case
         {
+            const char* what;
+            size_t offset;
+            size_t width;
+            std::function<uint32_t(uint32_t)> edit;
+            std::string reason;
+        };
+        const Case cases[] = {
+            {"a flipped bit in the block count", Field::blockTableSize, 4, [](uint32_t v) { return v | 0x10000000; },
+             "its block table lies beyond the end of the file"},
+            {"a block count past the end", Field::blockTableSize, 4, [](uint32_t v) { return v + 100; },
+             "its block table lies beyond the end of the file"},
+            {"a block table beyond the end", Field::blockTablePos, 4, [](uint32_t) { return 0xFFFFFF00u; },
+             "its block table lies beyond the end of the file"},
+            {"a hash count past the end", Field::hashTableSize, 4, [](uint32_t v) { return v * 64; },
+             "its hash table lies beyond the end of the file"},
+            {"a hash table beyond the end", Field::hashTablePos, 4, [](uint32_t) { return 0x7FFFFFF0u; },
+             "its hash table lies beyond the end of the file"},
+            {"a sector size shift of 23", Field::sectorSizeShift, 2, [](uint32_t) { return 23u; },
+             "its sector size shift of 23 is above 16"},
+            {"a sector size shift of 40", Field::sectorSizeShift, 2, [](uint32_t) { return 40u; },
+             "its sector size shift of 40 is above 16"},
+            {"a damaged signature", Field::signature, 1, [](uint32_t) { return uint32_t('m'); },
+             "it does not start with an MPQ header"},
+        };
+        for (const Case& c : cases)
+        {
+            std::string archive = mDir.file("damaged.mpq");
+            Fixtures::MpqBuilder().add("a\\b", std::string(3000, 'x')).write(archive);
+            Fixtures::patchFileField(archive, c.offset, c.edit(Fixtures::readFileField(archive, c.offset, c.width)),
+                                     c.width);
+            CaptureStdout();
+            CaptureStderr();
+            EXPECT_FALSE(KzIO::init(archive, "")) << c.what;
+            EXPECT_EQ(GetCapturedStderr(), "Failed to open " + archive + ": " + c.reason + "\n") << c.what;
+            EXPECT_EQ(GetCapturedStdout(), "") << c.what;
+            EXPECT_TRUE(KzIO::listMpqFiles("*").empty()) << c.what << ": no archive is open";
+        }
+    }
+
+    TEST_F(KzIOTest, anArchiveThatIsNoRegularFileOrTooShortIsRefusedWithoutWaiting)
+    {
+        std::string fifo = mDir.file("pipe.mpq");
+        Fixtures::makeFifo(fifo);
+        std::string shortFile = mDir.write("short.mpq", "MPQ\x1A");
+        const std::pair<std::string, std::string> cases[] = {
+            {fifo, "it is not a regular file"},
+            {mDir.path(), "it is not a regular file"},
+            {shortFile, "it does not start with an MPQ header"},
+        };
+        for (const auto& [path, reason] : cases)
+        {
+            Fixtures::FifoWatchdog watchdog(fifo);
             CaptureStderr();
             EXPECT_FALSE(KzIO::init(path, ""));
-            std::string message = GetCapturedStderr();
-            EXPECT_EQ(message.rfind("Failed to open " + path + " with error ", 0), 0u) << message;
-            EXPECT_EQ(message.back(), '\n');
+            watchdog.release();
+            EXPECT_EQ(GetCapturedStderr(), "Failed to open " + path + ": " + reason + "\n");
+            EXPECT_FALSE(watchdog.fired()) << path << ": the open waited for a writer";
         }
+    }
+
+    TEST_F(KzIOTest, aSoundArchiveStillOpensWithItsEntries)
+    {
+        // Every check passes on what the library writes: tables that end the
+        // file exactly, 4 KiB sectors.
+        std::string archive = mDir.file("sound.mpq");
+        Fixtures::MpqBuilder().add("a\\b", "entry").write(archive);
+        EXPECT_EQ(Fixtures::readFileField(archive, Fixtures::MpqHeaderField::sectorSizeShift, 2), 3u);
+        CaptureStderr();
+        ASSERT_TRUE(KzIO::init(archive, ""));
+        EXPECT_EQ(GetCapturedStderr(), "");
+        KzIO::KzFileObject file("a/b");
+        ASSERT_TRUE(file.isValid());
+        EXPECT_EQ(readAll(file), "entry");
+    }
+
+    TEST_F(KzIOTest, aDiskNameThatIsNoRegularFileIsRefusedWithOneLineWithoutWaiting)
+    {
+        Fixtures::makeFifo(mDir.file("pipe.til"));
+        mDir.write("folder/inside.txt", "x");
+        for (std::string name : {"pipe.til", "folder"})
+        {
+            Fixtures::FifoWatchdog watchdog(mDir.file("pipe.til"));
+            CaptureStderr();
+            KzIO::KzFile* file = KzIO::Kzfopen(name);
+            watchdog.release();
+            EXPECT_EQ(file, nullptr) << name;
+            if (file)
+                KzIO::Kzfclose(file);
+            EXPECT_EQ(GetCapturedStderr(), "File " + name + " is not a regular file\n");
+            EXPECT_FALSE(watchdog.fired()) << name << ": the open waited for a writer";
+        }
+    }
+
+    TEST_F(KzIOTest, wholeFileReadersTakeFilesUpToTheBoundAndNameALargerOne)
+    {
+        constexpr uint64_t bound = KzIO::KzFileObject::maxWholeFileSize;
+        Fixtures::makeSparseFile(mDir.file("levels/at.til"), bound);
+        Fixtures::makeSparseFile(mDir.file("levels/above.til"), bound + 1);
+        openArchive(Fixtures::MpqBuilder().add("small.sol", "abc"));
+
+        KzIO::KzFileObject at("levels/at.til");
+        KzIO::KzFileObject above("levels/above.til");
+        KzIO::KzFileObject small("small.sol");
+        CaptureStderr();
+        EXPECT_EQ(at.wholeFileSize(), bound);
+        EXPECT_EQ(small.wholeFileSize(), 3u);
+        EXPECT_EQ(above.wholeFileSize(), 0u);
+        EXPECT_EQ(GetCapturedStderr(), "File levels/above.til is " + std::to_string(bound + 1) +
+                                           " bytes, more than the " + std::to_string(bound) +
+                                           " a level or sprite file may have; it is not read\n");
     }
 
     TEST_F(KzIOTest, listingFindsArchiveNamesByPattern)

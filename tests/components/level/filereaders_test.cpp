@@ -8,6 +8,7 @@
 
 #include <tests/fixtures/levelfiles.h>
 #include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,56 @@ namespace
             EXPECT_EQ(size, 0u) << c.what;
             EXPECT_EQ(count(errors, " not found\n"), 1u) << c.what << ": " << errors;
             EXPECT_EQ(count(errors, "kzFile is NULL.\n"), c.nullFileLines) << c.what << ": " << errors;
+        }
+    }
+
+    /// The three table readers, each reading `path` and giving its size.
+    struct TableReader
+    {
+        const char* what;
+        std::function<size_t(const std::string&)> read;
+    };
+    const TableReader tableReaders[] = {
+        {"TIL", [](const std::string& path) { return Level::TileSet(path).size(); }},
+        {"MIN", [](const std::string& path) { return Level::Min(path).size(); }},
+        {"SOL", [](const std::string& path) { return Level::Sol(path).size(); }},
+    };
+
+    TEST(LevelFileReaders, giveEmptyTablesForFilesLargerThanAnyRealOneAfterOneLineNamingThem)
+    {
+        // 300 MB of zeros that take no space: read whole, each table would
+        // hold hundreds of megabytes.
+        Fixtures::TempDir dir;
+        std::string huge = dir.file("levels/huge.bin");
+        Fixtures::makeSparseFile(huge, 300u << 20);
+        for (const TableReader& reader : tableReaders)
+        {
+            testing::internal::CaptureStderr();
+            size_t size = reader.read(huge);
+            std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(size, 0u) << reader.what;
+            EXPECT_EQ(errors, "File " + huge +
+                                  " is 314572800 bytes, more than the 67108864 a level or sprite file "
+                                  "may have; it is not read\n")
+                << reader.what;
+        }
+    }
+
+    TEST(LevelFileReaders, giveEmptyTablesForANamedPipeWithoutWaitingForAWriter)
+    {
+        Fixtures::TempDir dir;
+        std::string pipe = dir.file("pipe.til");
+        Fixtures::makeFifo(pipe);
+        for (const TableReader& reader : tableReaders)
+        {
+            Fixtures::FifoWatchdog watchdog(pipe);
+            testing::internal::CaptureStderr();
+            size_t size = reader.read(pipe);
+            watchdog.release();
+            std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(size, 0u) << reader.what;
+            EXPECT_FALSE(watchdog.fired()) << reader.what << ": the read waited for a writer";
+            EXPECT_EQ(count(errors, "File " + pipe + " is not a regular file\n"), 1u) << reader.what << ": " << errors;
         }
     }
 

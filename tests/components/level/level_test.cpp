@@ -4,6 +4,7 @@
 #include <components/serial/textstream.h>
 
 #include <tests/fixtures/levelfiles.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,31 @@ namespace
         for (int32_t y = 0; y < map.height(); y++)
             for (int32_t x = 0; x < map.width(); x++)
                 expectEmpty(map.get({x, y}), at(x, y));
+    }
+
+    TEST_F(LevelTest, aSaveNamingAHugeFileOrANamedPipeAsItsTablesLoadsAtOnceWithEmptyTables)
+    {
+        // What a damaged save or a peer's map may name: relative names of files
+        // in the working directory that are no level tables.
+        Fixtures::makeSparseFile(mDir.file("levels/huge.bin"), 300u << 20);
+        Fixtures::makeFifo(mDir.file("levels/pipe"));
+        const std::string saved = saveText(level());
+        for (const std::string name : {"levels/huge.bin", "levels/pipe"})
+        {
+            std::string text = saved;
+            for (const std::string table : {"levels/test/test.til", "levels/test/test.min", "levels/test/test.sol"})
+                text.replace(text.find("STRING 20\n" + table), 10 + table.size(),
+                             "STRING " + std::to_string(name.size()) + "\n" + name);
+            Fixtures::FifoWatchdog watchdog(mDir.file("levels/pipe"));
+            testing::internal::CaptureStderr();
+            Level::Level loaded = loadText(text);
+            watchdog.release();
+            std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(watchdog.fired()) << name << ": a table waited for a writer";
+            EXPECT_EQ(loaded.minSize(), 0u) << name;
+            expectEmpty(loaded.get({0, 0}), name);
+            EXPECT_NE(errors.find("File " + name + " is "), std::string::npos) << errors;
+        }
     }
 
     TEST_F(LevelTest, aDoorIsOnlyTheQuarterWhosePassabilityChanges)

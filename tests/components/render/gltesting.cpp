@@ -57,6 +57,16 @@ namespace GlTesting
         return lookUp<PFNGLISTEXTUREPROC>("glIsTexture")(texture) == GL_TRUE;
     }
 
+    bool isEnabled(uint32_t capability)
+    {
+        return lookUp<PFNGLISENABLEDPROC>("glIsEnabled")(capability) == GL_TRUE;
+    }
+
+    uint32_t takeGlError()
+    {
+        return lookUp<PFNGLGETERRORPROC>("glGetError")();
+    }
+
     void GlTest::SetUp()
     {
         RenderTesting::useResources();

@@ -19,6 +19,10 @@ namespace GlTesting
     float spriteUniform(const char* name);
     /// Whether a texture name still names a texture.
     bool isTexture(uint32_t texture);
+    /// Whether a GL capability (GL_BLEND, GL_SCISSOR_TEST ...) is on.
+    bool isEnabled(uint32_t capability);
+    /// The oldest GL error not read yet, GL_NO_ERROR (0) when none.
+    uint32_t takeGlError();
 
     /// A 64 x 48 window whose sprite program is built (one frame presented),
     /// closed after the test.

@@ -10,8 +10,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -288,6 +290,88 @@ namespace
         struct stat info;
         ASSERT_EQ(::stat(real.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+
+    /// Saves while the settings file is writable and its directory is not: as
+    /// another user when the test runs as the superuser (whom permissions do
+    /// not bind), else with the directory made read-only for the save.
+    bool saveWithAReadOnlyDirectory(Settings::Settings& settings, const std::string& directory, const std::string& file)
+    {
+        if (::geteuid() != 0)
+        {
+            ::chmod(directory.c_str(), 0555);
+            bool saved = settings.save();
+            ::chmod(directory.c_str(), 0700);
+            return saved;
+        }
+        const uid_t nobody = 65534;
+        ::chmod(directory.c_str(), 0755);
+        if (::chown(file.c_str(), nobody, nobody) != 0)
+            return false;
+        pid_t child = ::fork();
+        if (child == 0)
+        {
+            bool saved = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 &&
+                         ::access(directory.c_str(), W_OK) != 0 && settings.save();
+            ::_exit(saved ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::chmod(directory.c_str(), 0700);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    size_t entriesIn(const std::string& directory)
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory))
+            count++;
+        return count;
+    }
+
+    TEST_F(SettingsFiles, aWritableFileInADirectoryThatIsNotIsWrittenInPlace)
+    {
+        auto settings = loaded("[a]\n", "[a]\nb = 1\n");
+        ::chmod(user.c_str(), 0644);
+        settings.set<int>("a", "b", 2);
+        EXPECT_TRUE(saveWithAReadOnlyDirectory(settings, dir.path(), user));
+        EXPECT_EQ(Fixtures::readFile(user), "[a]\nb = 2\n");
+        EXPECT_EQ(entriesIn(dir.path()), 2u) << "nothing else was made beside it";
+    }
+
+    TEST_F(SettingsFiles, aFileWithASecondNameIsWrittenInPlaceSoThatBothNamesSeeTheSave)
+    {
+        auto settings = loaded("[a]\n", "[a]\nb = 1\n");
+        std::string other = dir.file("linked.ini");
+        ASSERT_EQ(::link(user.c_str(), other.c_str()), 0);
+        settings.set<int>("a", "b", 2);
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(Fixtures::readFile(user), "[a]\nb = 2\n");
+        EXPECT_EQ(Fixtures::readFile(other), "[a]\nb = 2\n");
+        struct stat info;
+        ASSERT_EQ(::stat(user.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 2u);
+    }
+
+    TEST_F(SettingsFiles, anInPlaceWriteThatFailsSaysSo)
+    {
+        auto settings = loaded("[a]\n", "[a]\nb = 1\n");
+        ASSERT_EQ(::link(user.c_str(), dir.file("linked.ini").c_str()), 0);
+        settings.set<std::string>("a", "padding", std::string(4096, 'x'));
+
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        bool saved = settings.save();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(settings.save()) << "the next save goes through";
+        EXPECT_NE(Fixtures::readFile(dir.file("linked.ini")).find("padding"), std::string::npos);
     }
 
     TEST_F(SettingsFiles, aReadOnlyFileIsNotReplaced)

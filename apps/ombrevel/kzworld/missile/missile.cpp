@@ -185,8 +185,9 @@ namespace KzWorld::Missile
             mSingleFrame = singleFrame;
         mAnimation = KzRender::AnimationPlayer(loader);
         mTicksAlive = loader.load<int64_t>();
-        if (mTicksAlive < 0)
-            throw Serial::LoadError("missile ticks alive >= 0");
+        // Every update counts one more, whatever the kind of missile.
+        if (mTicksAlive < 0 || mTicksAlive > World::maxSavedTickCount)
+            throw Serial::LoadError("missile ticks alive in [0, 2^62)");
         mComplete = loader.load<bool>();
     }
 
@@ -207,6 +208,9 @@ namespace KzWorld::Missile
         KzRender::Renderer* renderer = KzRender::Renderer::get();
         mAnimation.playAnimation(renderer ? renderer->loadImage(path) : nullptr,
                                  World::getTicksInPeriod(FixedPoint("0.06")), type, 0);
+        // A sprite without frames runs out as it starts: ended now, it is ended
+        // alike whether a render state asks next or not.
+        mAnimation.getCurrentFrame();
     }
 
     void MissileGraphic::update()
@@ -219,6 +223,10 @@ namespace KzWorld::Missile
         if (!mAnimation.getCurrentFrame().first && !mMainAnimationPath.empty())
             playAnimation(mMainAnimationPath, AnimationType::Looped);
         mAnimation.update();
+        // Asked again, an animation that has just run out ends now, so what the
+        // tick leaves (and a save holds) is the same whether a render state
+        // asks next or not.
+        mAnimation.getCurrentFrame();
     }
 
     void MissileGraphic::stop()

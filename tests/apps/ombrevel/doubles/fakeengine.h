@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>

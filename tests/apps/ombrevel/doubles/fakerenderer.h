@@ -42,6 +42,13 @@ namespace TestDoubles
         void waitUntilDone() override {}
         KzRender::KzSpriteGroup* loadServerImage(uint32_t serverIndex) override;
         void fillServerSprite(uint32_t serverIndex, const std::string& request) override;
+        /// No GUI: no context, no fonts; the PCX fonts throw as before they are loaded.
+        ImGuiContext* getGuiContext() override { return nullptr; }
+        void loadFonts(const DiabloExe::DiabloExe&) override { fontsLoaded = true; }
+        ImFont* smallFont() override { return nullptr; }
+        ImFont* bigTGoldFont() override { return nullptr; }
+        ImFont* goldFont(int32_t size) override { return mNoFonts.at(size); }
+        ImFont* silverFont(int32_t size) override { return mNoFonts.at(size); }
 
         /// Every loadImage call, in order.
         std::vector<std::string> requests;
@@ -60,8 +67,10 @@ namespace TestDoubles
         int32_t windowWidth = 0;
         int32_t windowHeight = 0;
         bool stopped = false;
+        bool fontsLoaded = false;
 
     private:
+        std::map<int32_t, ImFont*> mNoFonts;
         std::map<std::string, int32_t> mAnimLengths;
         std::map<std::string, std::unique_ptr<KzRender::KzSpriteGroup>> mGroups;
         std::map<uint32_t, std::string> mPaths;

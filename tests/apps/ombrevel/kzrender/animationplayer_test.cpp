@@ -325,7 +325,6 @@ namespace
                         BadRecord{"frameSequenceWithoutFrames", record(aGroup, "I64 1\nU8 3\nI64 0\nU32 0\n")},
                         BadRecord{"frameCountBeyondTheRecords", record(aGroup, "I64 1\nU8 3\nI64 0\nU32 2\nI32 1\n")},
                         BadRecord{"forgedFrameCount", record(aGroup, "I64 1\nU8 3\nI64 0\nU32 4000000000\n")},
-                        BadRecord{"emptyPath", "U32 3\n" + withPath("")},
                         BadRecord{"absolutePath", "U32 3\n" + withPath("/etc/passwd")},
                         BadRecord{"backslashRootedPath", "U32 3\n" + withPath("\\data\\x.cel")},
                         BadRecord{"driveLetter", "U32 3\n" + withPath("C:x.cel")},
@@ -334,6 +333,72 @@ namespace
                         BadRecord{"controlCharacter", "U32 3\n" + withPath("data/x\n.cel")},
                         BadRecord{"onlyOptions", "U32 3\n" + withPath("&trans=0,255,0")}),
         [](const testing::TestParamInfo<BadRecord>& info) { return info.param.name; });
+
+    TEST(AnimationPlayerSave, theDefaultSpriteSavesAsTheEmptyPathAndComesBackWithItsTicks)
+    {
+        for (bool withRenderer : {true, false})
+        {
+            std::optional<TestDoubles::ScopedFakeRenderer> fake;
+            if (withRenderer)
+                fake.emplace();
+            AnimationPlayer player;
+            player.playAnimation(KzRender::getDefaultSprite(), 3, Type::Once, 0);
+            advance(player, 2);
+
+            std::string saved = saveText(player);
+            EXPECT_EQ(saved, "U32 3\n"
+                             "CATEGORY AnimationPlayer\n"
+                             "  BOOL true\n"
+                             "  STRING 0\n"
+                             "\n"
+                             "  I64 3\n"
+                             "  U8 1\n"
+                             "  I64 2\n"
+                             "  U32 0\n"
+                             "CATEGORY_END AnimationPlayer\n")
+                << "renderer: " << withRenderer;
+
+            AnimationPlayer loaded = loadText(saved);
+            EXPECT_EQ(loaded.getCurrentAnim(), KzRender::getDefaultSprite());
+            EXPECT_EQ(loaded.getTicksSinceAnimStarted(), 2);
+            EXPECT_EQ(saveText(loaded), saved);
+            if (fake)
+            {
+                EXPECT_TRUE(fake->services.requests.empty()) << "the empty path is never requested";
+            }
+        }
+    }
+
+    TEST(AnimationPlayerSave, tickCountsBeyond32BitsPickTheirFrameIn64Bits)
+    {
+        struct Case
+        {
+            Type type;
+            int64_t ticks;
+            std::optional<int32_t> frame;
+        };
+        const std::string path = "monsters/zombie/zombiew.cl2";
+        TestDoubles::ScopedFakeRenderer fake;
+        fake.services.setAnimLength(path, 2);
+        for (const Case& c : {Case{Type::Looped, 2147483649, 1}, Case{Type::Looped, 4294967296, 0},
+                              Case{Type::Once, 2147483649, std::nullopt}, Case{Type::FreezeAtEnd, 4294967297, 1}})
+        {
+            AnimationPlayer loaded =
+                loadText("U32 3\nBOOL true\nSTRING " + std::to_string(path.size()) + "\n" + path + "\nI64 1\nU8 " +
+                         std::to_string(int(c.type)) + "\nI64 " + std::to_string(c.ticks) + "\nU32 0\n");
+            auto [group, frame] = loaded.getCurrentFrame();
+            SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", ticks " << c.ticks);
+            if (c.frame)
+            {
+                EXPECT_NE(group, nullptr);
+                EXPECT_EQ(frame, *c.frame);
+            }
+            else
+            {
+                EXPECT_EQ(group, nullptr) << "a Once animation past its end has ended";
+            }
+        }
+    }
 
     TEST(AnimationPlayerSave, aRefusedPathNeverReachesTheSpriteRegistry)
     {

@@ -54,9 +54,22 @@ namespace KzRenderTesting
             return !failCursors;
         }
         void setDefaultCursor() override { cursors.push_back(Cursor{}); }
+        void drawGui(const Render::GuiFrameDump& dump, Render::SpriteCacheBase&) override
+        {
+            guiFrames.push_back(GuiFrame{&dump, draws.size(), cursors.size()});
+        }
+
+        struct GuiFrame
+        {
+            const Render::GuiFrameDump* dump = nullptr;
+            size_t drawsBefore = 0;   ///< sprites drawn before it in its frame
+            size_t cursorsBefore = 0; ///< cursors asked for before it, in all
+        };
 
         /// Draws since the last clear.
         std::vector<Draw> draws;
+        /// Every interface frame drawn.
+        std::vector<GuiFrame> guiFrames;
         std::vector<Cursor> cursors;
         int clears = 0;
         int presents = 0;

@@ -104,7 +104,9 @@ namespace
         tick(manager, 5);
         EXPECT_EQ(manager.getCurrentRealFrame(), Shown(hit, 1));
 
-        manager.update(); // the hit's two frames are over
+        manager.update(); // the hit's last frame has had its three ticks
+        EXPECT_EQ(manager.mPlayingAnim, AnimState::hit);
+        manager.update(); // and the walk comes back on the next
         EXPECT_EQ(manager.mPlayingAnim, AnimState::walk);
         EXPECT_EQ(manager.getCurrentRealFrame(), Shown(walk, 2));
         tick(manager, 3 * 6);
@@ -117,7 +119,7 @@ namespace
         manager.playAnimation(AnimState::attack, Type::Once);
         tick(manager, 4);
         manager.interruptAnimation(AnimState::hit, Type::Once);
-        tick(manager, 6);
+        tick(manager, 7);
         EXPECT_EQ(manager.mPlayingAnim, AnimState::idle);
         EXPECT_EQ(manager.getCurrentRealFrame(), Shown(idle, 0));
     }
@@ -131,7 +133,7 @@ namespace
         tick(manager, 4);
         manager.interruptAnimation(AnimState::hit, Type::Once);
         EXPECT_EQ(manager.getCurrentRealFrame(), Shown(hit, 0));
-        tick(manager, 5);
+        tick(manager, 6);
         EXPECT_EQ(manager.mPlayingAnim, AnimState::hit);
         manager.update();
         EXPECT_EQ(manager.mPlayingAnim, AnimState::walk);
@@ -148,10 +150,10 @@ namespace
         ASSERT_EQ(manager.getCurrentRealFrame(), Shown(hit, 1));
 
         manager.interruptAnimation(AnimState::block, Type::Once);
-        tick(manager, 9);
+        tick(manager, 10);
         EXPECT_EQ(manager.mPlayingAnim, AnimState::hit);
         EXPECT_EQ(manager.getCurrentRealFrame(), Shown(hit, 1));
-        tick(manager, 3);
+        tick(manager, 4);
         EXPECT_EQ(manager.mPlayingAnim, AnimState::idle) << "the walk was forgotten when the block came";
     }
 
@@ -169,7 +171,7 @@ namespace
         EXPECT_EQ(frames, (std::vector<int32_t>{4, 1, 7, 4, 1, 7, 4, 1, 7, 4, 1, 7}));
 
         manager.interruptAnimation(AnimState::hit, Type::Once);
-        tick(manager, 6);
+        tick(manager, 7);
         EXPECT_EQ(manager.mPlayingAnim, AnimState::idle);
         for (int i = 0; i < 9; i++)
         {
@@ -203,6 +205,41 @@ namespace
             {
                 drawn.playAnimation(AnimState::attack, Type::Once);
                 undrawn.playAnimation(AnimState::attack, Type::Once);
+            }
+        }
+    }
+
+    TEST_F(AnimationFixture, hitAndBlockRecoveryLastTheirFramesAndOneTickDrawnOrNot)
+    {
+        // A frame of n ticks shows for n ticks: a drawn actor shows the last
+        // frame of a 2-frame hit after updates 3 to 5, finds it over when drawn
+        // after update 6 and resumes on update 7. An actor that is never drawn
+        // must do the same.
+        struct Case
+        {
+            AnimState state;
+            int32_t frames;
+        };
+        for (const Case& c : {Case{AnimState::hit, 2}, Case{AnimState::block, 3}})
+        {
+            for (bool drawn : {false, true})
+            {
+                ActorAnimationManager actor;
+                setSprites(actor);
+                actor.playAnimation(AnimState::walk, Type::Looped);
+                actor.interruptAnimation(c.state, Type::Once);
+                int updates = 0;
+                while (actor.mPlayingAnim == c.state && updates < 100)
+                {
+                    actor.update();
+                    updates++;
+                    if (drawn)
+                        actor.getCurrentRealFrame();
+                }
+                EXPECT_EQ(updates, 3 * c.frames + 1)
+                    << (c.state == AnimState::hit ? "hit" : "block") << (drawn ? ", drawn" : ", not drawn");
+                EXPECT_EQ(actor.mPlayingAnim, AnimState::walk);
+                EXPECT_EQ(actor.getCurrentRealFrame(), Shown(walk, 0));
             }
         }
     }
@@ -319,7 +356,7 @@ namespace
             {"slot count 9", replaced("  U32 10\n  BOOL true", "  U32 9\n  BOOL true")},
             {"slot count 11", replaced("  U32 10\n  BOOL true", "  U32 11\n  BOOL true")},
             {"sprite slot 10", replaced("  BOOL true\n  U8 0\n", "  BOOL true\n  U8 10\n")},
-            {"empty sprite path", replaced("  STRING 8\nwalk.cl2\n", "  STRING 0\n\n")},
+            {"empty slot sprite path", replaced("  U8 0\n  STRING 8\nwalk.cl2\n", "  U8 0\n  STRING 0\n\n")},
             {"speed slot 200", replaced("  U8 9\n  I64 3\n", "  U8 200\n  I64 3\n")},
             {"speed of 0 ticks", replaced("  U8 9\n  I64 3\n", "  U8 9\n  I64 0\n")},
             {"speed beyond 2^31", replaced("  U8 9\n  I64 3\n", "  U8 9\n  I64 2147483649\n")},

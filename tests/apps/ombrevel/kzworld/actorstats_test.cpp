@@ -210,6 +210,10 @@ namespace
             {"negative mana", "I32 5\nI32 -3\nI32 1\nI32 1\nI32 1\nI32 1\nI32 1\nI32 0\nI32 0\n"},
             {"negative strength", "I32 5\nI32 0\nI32 -1\nI32 1\nI32 1\nI32 1\nI32 1\nI32 0\nI32 0\n"},
             {"negative vitality", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 -8\nI32 1\nI32 0\nI32 0\n"},
+            {"dexterity of 2^31 - 1", "I32 5\nI32 0\nI32 1\nI32 1\nI32 2147483647\nI32 1\nI32 1\nI32 0\nI32 0\n"},
+            {"magic above 2^16", "I32 5\nI32 0\nI32 1\nI32 65537\nI32 1\nI32 1\nI32 1\nI32 0\nI32 0\n"},
+            {"level above 2^16 without a table", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 1\nI32 65537\nI32 0\nI32 0\n"},
+            {"negative level without a table", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 1\nI32 -1\nI32 0\nI32 0\n"},
             {"negative table size", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 1\nI32 1\nI32 0\nI32 -1\n"},
             {"level past the table", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 1\nI32 3\nI32 0\nI32 2\nU32 1\nU32 2\n"},
             {"level 0 with a table", "I32 5\nI32 0\nI32 1\nI32 1\nI32 1\nI32 1\nI32 0\nI32 0\nI32 1\nU32 1\n"},
@@ -233,5 +237,16 @@ namespace
         KzSaveGame::GameLoader loader(stream);
         ActorStats stats(owner, loader);
         EXPECT_EQ(stats.mLevel, 30);
+    }
+
+    TEST(ActorStats, statisticsAndALevelOf2To16LoadAsTheyAre)
+    {
+        TestOwner owner;
+        Serial::TextReadStream stream(
+            "U32 3\nI32 5\nI32 0\nI32 65536\nI32 65536\nI32 65536\nI32 65536\nI32 65536\nI32 0\nI32 0\n");
+        KzSaveGame::GameLoader loader(stream);
+        ActorStats stats(owner, loader);
+        EXPECT_EQ(stats.mBaseStats, (KzWorld::BaseStats{65536, 65536, 65536, 65536}));
+        EXPECT_EQ(stats.mLevel, 65536);
     }
 }

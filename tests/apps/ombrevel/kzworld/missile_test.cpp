@@ -157,6 +157,24 @@ namespace
         EXPECT_TRUE(hero.getMissiles().empty());
     }
 
+    TEST_F(Missiles, aFireWallSavesAlikeWhetherItsFramesAreDrawnOrNot)
+    {
+        // Two walls side by side, one drawn after every update and one never:
+        // the end of the flames' first animation must leave the same record.
+        Missile& drawn = fire(firewall, {20, 10});
+        Missile& undrawn = fire(firewall, {20, 10});
+        for (int32_t i = 0; i < 60; i++)
+        {
+            drawn.update();
+            undrawn.update();
+            for (const auto& graphic : drawn.getGraphics())
+                graphic->getCurrentFrame();
+            ASSERT_EQ(saveText([&](KzSaveGame::GameSaver& saver) { drawn.save(saver); }),
+                      saveText([&](KzSaveGame::GameSaver& saver) { undrawn.save(saver); }))
+                << "update " << i + 1;
+        }
+    }
+
     TEST_F(Missiles, aFireWallGraphicOnAWallGoesOutAtOnceWithItsImpactSound)
     {
         GameLevel& walled = addLevel(
@@ -252,6 +270,21 @@ namespace
         EXPECT_TRUE(hero.castSpell(SpellId(26), {5, 5})) << "a spell without missiles";
     }
 
+    TEST_F(Missiles, spellRowsAreFoundByTheLowEightBitsOfTheId)
+    {
+        for (int32_t id : {40, 26, 1})
+        {
+            const DiabloExe::SpellData* row = KzWorld::findSpell(SpellId(id));
+            ASSERT_NE(row, nullptr) << id;
+            for (int32_t same : {id + 256, id + 0x7FFFFF00, id - 256})
+            {
+                EXPECT_EQ(KzWorld::findSpell(SpellId(same)), row) << same;
+                EXPECT_TRUE(KzWorld::isSpellCastable(SpellId(same))) << same;
+            }
+        }
+        EXPECT_TRUE(hero.castSpell(SpellId(256 + 26), {5, 5}));
+    }
+
     TEST_F(Missiles, aSpellMakesAMissileOfEachOfItsThreeIds)
     {
         hero.doSpellEffect(threeMissileSpell, {8, 8});
@@ -291,8 +324,9 @@ namespace
         EXPECT_TRUE(hero.mPendingSpell);
 
         // A swing at an empty tile; the attack's 4 frames end after 12 ticks, the
-        // state pops on the next, and the spell starts on the one after.
-        tick(level, 12);
+        // idle follows on the next, the state pops on the one after, and the
+        // spell starts on the tick after that.
+        tick(level, 13);
         EXPECT_EQ(hero.getStateMachine().size(), 1u);
         tick(level, 1);
         EXPECT_EQ(hero.getStateMachine().getCurrentState()->getTypeId(), KzWorld::ActorState::SpellAttackState::typeId);

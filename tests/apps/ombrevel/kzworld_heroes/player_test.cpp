@@ -150,6 +150,37 @@ namespace
         EXPECT_EQ(world->getPlayers().back()->mStats.getCalculatedStats().attackTime, 27);
     }
 
+    TEST_F(PlayerTest, everyClassFormulaStaysInsideInt32AtTheLargestStatisticsAndLevelASaveMayHold)
+    {
+        // The same formulas in 64 bits: life, mana, the damage bonus (a level
+        // times statistics, the largest) and the block chance with a shield.
+        const int64_t most = KzWorld::maxSavedStatistic;
+        struct Expected
+        {
+            PlayerClass playerClass;
+            int64_t maxLife, maxMana, meleeDamageBonus, blockChance;
+        };
+        const Expected cases[] = {
+            {PlayerClass::warrior, 2 * most + 2 * most + 18, most + most - 1, most * most / 100, most + 30},
+            {PlayerClass::rogue, most + 2 * most + 23, most + 2 * most + 5, 2 * most * most / 100, most + 20},
+            {PlayerClass::sorceror, most + most + 9, 2 * most + 2 * most - 2, most * most / 100, most + 10},
+        };
+        for (const Expected& expected : cases)
+        {
+            Player& player = bare(expected.playerClass, {2 + 2 * int32_t(expected.playerClass), 2});
+            hold(player, buckler, Place::rightHand);
+            player.mStats.mBaseStats = {int32_t(most), int32_t(most), int32_t(most), int32_t(most)};
+            player.mStats.mLevel = int32_t(most);
+            const LiveActorStats& stats = player.mStats.getCalculatedStats();
+            SCOPED_TRACE(KzWorld::playerClassToString(expected.playerClass));
+            EXPECT_EQ(stats.maxLife, expected.maxLife);
+            EXPECT_EQ(stats.maxMana, expected.maxMana);
+            EXPECT_EQ(stats.meleeDamageBonus, expected.meleeDamageBonus);
+            EXPECT_EQ(stats.blockChance, expected.blockChance);
+            EXPECT_EQ(stats.rangedToHit, 50 + most);
+        }
+    }
+
     struct WeaponCase
     {
         PlayerClass playerClass;
@@ -334,7 +365,7 @@ namespace
         Player& player = bare(PlayerClass::sorceror);
         EXPECT_FALSE(player.castSpell(SpellId::none, {7, 7}));
         EXPECT_FALSE(player.castSpell(SpellId(99), {7, 7}));
-        EXPECT_FALSE(player.castSpell(SpellId(257), {7, 7}));
+        EXPECT_FALSE(player.castSpell(SpellId(256 + 99), {7, 7}));
         EXPECT_FALSE(player.mPendingSpell);
 
         EXPECT_TRUE(player.castSpell(SpellId(1), {7, 7}));

@@ -124,8 +124,31 @@ namespace
         EXPECT_EQ(player->mTarget.get<KzWorld::Actor*>(), &near);
 
         send(PlayerInput::TargetActorData{elsewhere.getId()});
-        send(PlayerInput::TargetActorData{9999});
-        EXPECT_EQ(player->mTarget.get<KzWorld::Actor*>(), &near);
+        EXPECT_FALSE(player->hasTarget()) << "an actor elsewhere is no one to chase";
+    }
+
+    TEST_F(PlayerBehaviourTest, aClickOnNothingBeyondTheMapEdgeEndsTheChaseWithoutAPath)
+    {
+        KzWorld::Monster& monster = addMonster("Gloom Wisp", *dungeon, {9, 9});
+        KzWorld::Monster& elsewhere = addMonster("Gloom Wisp", *town, {7, 7});
+        const int32_t huge = std::numeric_limits<int32_t>::max();
+        const int32_t id = player->getId();
+        const std::vector<std::pair<const char*, PlayerInput>> commands = {
+            {"a tile left of the map", PlayerInput(PlayerInput::TargetTileData{-5, 10}, id)},
+            {"a tile far beyond its corner", PlayerInput(PlayerInput::TargetTileData{huge, huge}, id)},
+            {"a drag beyond its bottom", PlayerInput(PlayerInput::DragOverTileData{10, 90}, id)},
+            {"an actor that does not exist", PlayerInput(PlayerInput::TargetActorData{9999}, id)},
+            {"an actor on another level", PlayerInput(PlayerInput::TargetActorData{elsewhere.getId()}, id)},
+        };
+        for (const auto& [what, input] : commands)
+        {
+            player->mMoveHandler.setDestination({5, 5}, false);
+            send(PlayerInput::TargetActorData{monster.getId()});
+            ASSERT_EQ(player->mTarget.getType(), Target::Type::Actor);
+            behaviour().addInput(input);
+            EXPECT_FALSE(player->hasTarget()) << what;
+            EXPECT_EQ(player->mMoveHandler.getDestination(), Vec2<int32_t>(5, 5)) << what;
+        }
     }
 
     TEST_F(PlayerBehaviourTest, floorItemsAreTargetedOnlyWhereOneLiesWithAKnownAction)
@@ -286,6 +309,52 @@ namespace
         EXPECT_EQ(player->mInventory.getTotalGold(), 5000 + make(potion).getPrice());
     }
 
+    TEST_F(PlayerBehaviourTest, theSaleRuleTellsExactlyWhichSalesTheWorldMakes)
+    {
+        // What the shop screen will ask before it offers a sale: the world makes
+        // the sale exactly when the rule allows it, and no gold is ever lost.
+        struct Case
+        {
+            const char* what;
+            bool fullBag;
+            EquipTarget location;
+            bool sold;
+        };
+        const Case cases[] = {
+            {"a belt potion with a full bag", true, EquipTarget{Place::belt, 0, 0}, false},
+            {"a belt potion with room in the bag", false, EquipTarget{Place::belt, 0, 0}, true},
+            {"a bag potion with a full bag", true, EquipTarget{Place::inventory, 9, 3}, true},
+            {"the staff in hand with a full bag", true, EquipTarget{Place::leftHand, 0, 0}, false},
+            {"the staff in hand with room in the bag", false, EquipTarget{Place::leftHand, 0, 0}, true},
+            {"the gold", false, EquipTarget{Place::inventory, 0, 0}, false},
+            {"an empty cell", false, EquipTarget{Place::inventory, 5, 3}, false},
+            {"a club's lower cell", false, EquipTarget{Place::inventory, 9, 1}, false},
+            {"a club's corner", false, EquipTarget{Place::inventory, 9, 0}, true},
+            {"a cell outside the bag", false, EquipTarget{Place::inventory, 10, 0}, false},
+        };
+        int32_t column = 1;
+        for (const Case& c : cases)
+        {
+            player = &addPlayer(PlayerClass::sorceror, *dungeon, {column++, 10});
+            ASSERT_TRUE(player->mInventory.getInvMutable(Place::inventory).placeItem(make(club), 9, 0).succeeded());
+            if (c.fullBag)
+            {
+                fillMainInventory();
+                player->mInventory.placeGold(4900, world->getItemFactory());
+            }
+            const int32_t goldBefore = player->mInventory.getTotalGold();
+            const int32_t price = player->mInventory.getItemAt(c.location).isEmpty()
+                                      ? 0
+                                      : player->mInventory.getItemAt(c.location).getPrice();
+            EXPECT_EQ(player->mInventory.canSellItem(c.location), c.sold) << c.what;
+
+            const std::string before = stateText();
+            send(PlayerInput::SellItemData{c.location, 0});
+            EXPECT_EQ(stateText() != before, c.sold) << c.what;
+            EXPECT_EQ(player->mInventory.getTotalGold(), goldBefore + (c.sold ? price : 0)) << c.what;
+        }
+    }
+
     TEST_F(PlayerBehaviourTest, badCommandsAreDroppedWithoutATrace)
     {
         player->mInventory.setCursorHeld(make(club));
@@ -308,7 +377,7 @@ namespace
             PlayerInput(PlayerInput::InventorySlotClickedData{EquipTarget{Place::cursor, 0, 0}}, 0),
             PlayerInput(PlayerInput::SetActiveSpellData{99}, 0),
             PlayerInput(PlayerInput::SetActiveSpellData{-1}, 0),
-            PlayerInput(PlayerInput::SetActiveSpellData{256 + 1}, 0),
+            PlayerInput(PlayerInput::SetActiveSpellData{256 + 99}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{4, 1}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{-1, 1}, 0),
             PlayerInput(PlayerInput::ConfigureSpellHotkeyData{0, 99}, 0),

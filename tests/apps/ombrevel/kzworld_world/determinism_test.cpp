@@ -195,6 +195,89 @@ namespace
         EXPECT_EQ(levelText(*first.world->getLevel(1)), frozenDungeon);
     }
 
+    TEST_F(DeterminismTest, aWorldSavedOnTheTickAMonsterBlocksGoesOnAlikeOnceLoaded)
+    {
+        // A monster has no block sprite: its block plays the default sprite. A
+        // Warrior strikes the monsters of level 1, which are made so far above
+        // him that they block nearly every blow; the world is saved on the first
+        // tick a block plays and loaded, and the three worlds (never drawn,
+        // drawn, loaded) go on in lockstep.
+        Peer& first = game;
+        Peer drawn;
+        newGame(first, 4321);
+        newGame(drawn, 4321);
+        Peer loaded;
+
+        auto script = [](const World& world, int64_t tick)
+        {
+            std::vector<PlayerInput> inputs;
+            if (tick == 1)
+                inputs.push_back(joined(1));
+            if (world.getPlayers().empty())
+                return inputs;
+            const Player& warrior = *world.getPlayers()[0];
+            if (tick == 2)
+                inputs.push_back(changeLevel(warrior.getId(), 1));
+            else if (tick % 20 == 0)
+                if (const Actor* monster = firstMonsterNear(warrior))
+                    inputs.emplace_back(PlayerInput::TargetActorData{monster->getId()}, warrior.getId());
+            return inputs;
+        };
+        auto blocking = [](World& world)
+        {
+            std::vector<Actor*> actors;
+            world.getLevel(1)->getActors(actors);
+            for (const Actor* actor : actors)
+                if (actor->getTypeId() == KzWorld::Monster::typeId &&
+                    actor->mAnimation.mPlayingAnim == KzWorld::AnimState::block)
+                    return true;
+            return false;
+        };
+
+        KzRender::RenderState state;
+        KzWorld::HoverStatus hover;
+        int64_t savedAt = 0;
+        for (int64_t tick = 1; tick <= 4000 && (savedAt == 0 || tick <= savedAt + 300); tick++)
+        {
+            std::vector<PlayerInput> inputs = script(*first.world, tick);
+            for (Peer* peer : {&first, &drawn, &loaded})
+            {
+                if (!peer->world)
+                    continue;
+                step(*peer, inputs);
+                chooseCurrent(*peer);
+            }
+            drawn.world->fillRenderState(&state, hover);
+            if (tick == 3)
+            {
+                for (Peer* peer : {&first, &drawn})
+                {
+                    std::vector<Actor*> actors;
+                    peer->world->getLevel(1)->getActors(actors);
+                    for (Actor* actor : actors)
+                        if (actor->getTypeId() == KzWorld::Monster::typeId)
+                            actor->mStats.mLevel = 60;
+                }
+            }
+
+            const std::string text = saveText(*first.world);
+            ASSERT_EQ(firstDifference(text, saveText(*drawn.world)), "") << "drawn world, tick " << tick;
+            if (loaded.world)
+            {
+                ASSERT_EQ(firstDifference(text, saveText(*loaded.world)), "") << "loaded world, tick " << tick;
+            }
+            if (savedAt == 0 && tick > 3 && blocking(*first.world))
+            {
+                savedAt = tick;
+                loaded = loadedPeer(text, first);
+                ASSERT_TRUE(loaded.world);
+                loaded.world->setFirstPlayerAsCurrent();
+                ASSERT_TRUE(blocking(*loaded.world));
+            }
+        }
+        EXPECT_NE(savedAt, 0) << "no monster blocked";
+    }
+
     TEST_F(DeterminismTest, saveLoadSaveIsByteIdenticalWithEveryLevelMade)
     {
         newGame(game, 99);

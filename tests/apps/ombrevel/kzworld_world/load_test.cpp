@@ -212,6 +212,110 @@ namespace
         }
     }
 
+    /// `text` with `pattern` edited as `edited` does, searched from the first
+    /// `anchor` on.
+    std::string editedAfter(const std::string& text, const std::string& anchor, const std::string& pattern,
+                            const std::string& replacement)
+    {
+        size_t at = text.find(anchor);
+        if (at == std::string::npos)
+        {
+            ADD_FAILURE() << "no " << anchor;
+            return text;
+        }
+        at += anchor.size();
+        return text.substr(0, at) + edited(text.substr(at), pattern, replacement);
+    }
+
+    TEST_F(LoadTest, valuesThatPlayWouldOverflowAreFailedLoads)
+    {
+        const std::string int64Max = "9223372036854775807";
+        const std::string int32Max = "2147483647";
+        const Corruption corruptions[] = {
+            {"a monster moving 6e15 raw units (6 million tiles) a second",
+             [](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Monster\n",
+                                    R"((BOOL \w+\n\s+I64 )-?\d+(\n\s+CATEGORY_END MovementHandler))",
+                                    "$016000000000000000$2");
+             }},
+            {"a monster moving more than a tile a tick",
+             [](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Monster\n",
+                                    R"((BOOL \w+\n\s+I64 )-?\d+(\n\s+CATEGORY_END MovementHandler))",
+                                    "$0160000000001$2");
+             }},
+            {"a monster moving backwards",
+             [](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Monster\n",
+                                    R"((BOOL \w+\n\s+I64 )-?\d+(\n\s+CATEGORY_END MovementHandler))", "$01-1$2");
+             }},
+            {"a monster behaviour counter that cannot count on",
+             [&](const auto& t) {
+                 return editedAfter(t, "CATEGORY BasicMonsterBehaviour\n", R"(^(\s+I64 )-?\d+\n)",
+                                    "$01" + int64Max + "\n");
+             }},
+            {"a negative monster behaviour counter", [](const auto& t)
+             { return editedAfter(t, "CATEGORY BasicMonsterBehaviour\n", R"(^(\s+I64 )-?\d+\n)", "$01-1\n"); }},
+            {"a world tick counter that cannot count on",
+             [&](const auto& t) { return edited(t, R"(\nI64 \d+\nU32 17\n)", "\nI64 " + int64Max + "\nU32 17\n"); }},
+            {"a fire bolt whose age cannot count on",
+             [&](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Missile\n", R"((CATEGORY_END AnimationPlayer\n\s+I64 )\d+\n)",
+                                    "$01" + int64Max + "\n");
+             }},
+            {"a hero's dexterity of 2^31 - 1",
+             [&](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY ActorStats\n", R"(^((?:\s+I32 -?\d+\n){4}\s+I32 )-?\d+\n)",
+                                    "$01" + int32Max + "\n");
+             }},
+            {"a hero's strength above the bound",
+             [](const auto& t) {
+                 return editedAfter(t, "CATEGORY ActorStats\n", R"(^((?:\s+I32 -?\d+\n){2}\s+I32 )-?\d+\n)",
+                                    "$0165537\n");
+             }},
+            {"a monster's level of 2^31 - 1",
+             [&](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Monster\n",
+                                    R"((CATEGORY ActorStats\n(?:\s+I32 -?\d+\n){6}\s+I32 )-?\d+\n)",
+                                    "$01" + int32Max + "\n");
+             }},
+            {"a monster's negative level",
+             [](const auto& t)
+             {
+                 return editedAfter(t, "CATEGORY Monster\n",
+                                    R"((CATEGORY ActorStats\n(?:\s+I32 -?\d+\n){6}\s+I32 )-?\d+\n)", "$01-4\n");
+             }},
+            {"an inventory item whose corner column is 2^31 - 1",
+             [&](const auto& t)
+             {
+                 return editedAfter(
+                     t, "STRING 6\nPlayer\n",
+                     R"((BOOL true\n(?:\s+I32 -?\d+\n){8}\s+BOOL false\n\s+U8 \d+\n\s+U8 \d+\n\s+I32 )-?\d+\n)",
+                     "$01" + int32Max + "\n");
+             }},
+            {"an inventory item whose corner row is 2^31 - 1",
+             [&](const auto& t)
+             {
+                 return editedAfter(
+                     t, "STRING 6\nPlayer\n",
+                     R"((BOOL true\n(?:\s+I32 -?\d+\n){8}\s+BOOL false\n\s+U8 \d+\n\s+U8 \d+\n\s+I32 -?\d+\n\s+I32 )-?\d+\n)",
+                     "$01" + int32Max + "\n");
+             }},
+        };
+        for (const Corruption& corruption : corruptions)
+        {
+            std::string text = corruption.edit(compact);
+            ASSERT_NE(text, compact) << corruption.what;
+            expectFailedLoad(text, corruption.what);
+        }
+    }
+
     TEST_F(LoadTest, aSavedWorldWithoutAPlayerIsAFailedLoad)
     {
         Peer empty;

@@ -1,10 +1,12 @@
 #include <tests/apps/ombrevel/kzworld_world/worldtest.h>
 
 #include <climits>
+#include <filesystem>
 
 #include <apps/ombrevel/kzworld/storedata.h>
 #include <components/level/dun.h>
 #include <components/level/level.h>
+#include <tests/fixtures/tempdir.h>
 
 namespace
 {
@@ -94,6 +96,43 @@ namespace
             EXPECT_EQ(position.current(), Vec2<int32_t>(npcs[i]->x, npcs[i]->y));
             EXPECT_EQ(position.getDirection().getDirection8(), Misc::Direction8(npcs[i]->rotation & 0xff));
             EXPECT_EQ(town.getActorAt(position.current()), actor);
+        }
+    }
+
+    TEST_F(WorldBasicsTest, aDamagedTownSectorIsATownDataErrorNamingItsFileAndTheWorldStaysAsItWas)
+    {
+        // A disk file of a sector's name comes before the archive's entry.
+        struct Case
+        {
+            const char* sector;
+            std::string header; // width, height as little-endian int16
+        };
+        const Case cases[] = {
+            {"levels/towndata/sector1s.dun", std::string("\xFD\xFF\x05\x00", 4)}, // -3 x 5
+            {"levels/towndata/sector4s.dun", std::string("\x05\x00\x00\x80", 4)}, // 5 x -32768
+            {"levels/towndata/sector3s.dun", std::string("\x00\x7F\x00\x7F", 4)}, // 32512 x 32512
+        };
+        const std::string before = saveText(world());
+        const std::filesystem::path previous = std::filesystem::current_path();
+        for (const Case& c : cases)
+        {
+            Fixtures::TempDir directory;
+            directory.write(c.sector, c.header);
+            std::filesystem::current_path(directory.path());
+            try
+            {
+                world().generateLevels();
+                ADD_FAILURE() << c.sector << ": the town was built";
+            }
+            catch (const KzWorld::TownDataError& error)
+            {
+                EXPECT_EQ(error.path(), c.sector);
+                const std::string line = error.what();
+                EXPECT_NE(line.find(c.sector), std::string::npos) << line;
+                EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+            }
+            std::filesystem::current_path(previous);
+            EXPECT_EQ(firstDifference(before, saveText(world())), "") << c.sector;
         }
     }
 

@@ -74,7 +74,7 @@ namespace
         std::string findWindow(std::chrono::milliseconds timeout = 30s)
         {
             auto deadline = std::chrono::steady_clock::now() + timeout;
-            while (std::chrono::steady_clock::now() < deadline && !process->hasExited())
+            while (std::chrono::steady_clock::now() < deadline)
             {
                 int status = 0;
                 std::string found =
@@ -83,7 +83,8 @@ namespace
                          &status);
                 if (status == 0 && !found.empty())
                     return found.substr(0, found.find('\n'));
-                process->waitForExit(100);
+                if (!process->runsFor(100ms))
+                    break;
             }
             return "";
         }
@@ -110,13 +111,12 @@ namespace
         /// What the program said, once it has been ended.
         std::string output()
         {
-            process->signal(SIGKILL);
-            process->waitForExit(5000);
-            return process->result().out + process->result().err;
+            const Fixtures::ProcessResult& result = process->wait(0ms);
+            return result.out + result.err;
         }
 
         /// Whether the process is still running `wait` later.
-        bool stillRunningAfter(std::chrono::milliseconds wait) { return !process->waitForExit(int(wait.count())); }
+        bool stillRunningAfter(std::chrono::milliseconds wait) { return process->runsFor(wait); }
 
         Stage stage;
         std::unique_ptr<Fixtures::ChildProcess> process;
@@ -152,8 +152,8 @@ namespace
         game.process->signal(SIGTERM);
         EXPECT_TRUE(game.stillRunningAfter(1500ms)) << "the first close request ended a paused game";
         game.process->signal(SIGTERM);
-        ASSERT_TRUE(game.process->waitForExit(10000));
-        EXPECT_EQ(game.process->result().exitStatus, 0) << game.process->result().err;
+        ASSERT_FALSE(game.process->runsFor(10s));
+        EXPECT_EQ(game.process->wait(0ms).exitStatus, 0) << game.process->wait(0ms).err;
     }
 
     TEST(GameProgramX11, theQuitKeyEndsTheGameWithStatusZero)
@@ -162,8 +162,9 @@ namespace
         std::string window = game.findWindow();
         ASSERT_FALSE(window.empty()) << game.output();
         game.quitChord(window);
-        ASSERT_TRUE(game.process->waitForExit(15000));
-        EXPECT_EQ(game.process->result().exitStatus, 0) << game.process->result().err;
-        EXPECT_EQ(game.process->result().signal, 0);
+        ASSERT_FALSE(game.process->runsFor(15s));
+        const Fixtures::ProcessResult& result = game.process->wait(0ms);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.signal, 0);
     }
 }
