@@ -132,6 +132,7 @@ namespace Engine
         void startGame(KzWorld::PlayerClass playerClass) override;
         void startGameFromSave(const std::string& path) override;
         void startMultiplayerGame(const std::string& address) override;
+        void closeMultiplayer() override { mMultiplayer.reset(); }
         void setupNewPlayer(KzWorld::Player* player) override;
         void stop() override { mDone = true; }
         void togglePause() override { mPaused = !mPaused; }

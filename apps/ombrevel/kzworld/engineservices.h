@@ -74,6 +74,10 @@ namespace Engine
         /// Draws the endpoint's own window into the current GUI frame, if it has
         /// one. The program makes the GUI context; this header stays free of it.
         virtual void doMultiplayerGui() {}
+        /// A client whose connection ended before its game began.
+        virtual bool hasConnectionFailed() const { return false; }
+        /// A client whose server went after its game began.
+        virtual bool hasConnectionBeenLost() const { return false; }
     };
 
     /// The engine as the world and the interface reach it: the executable
@@ -118,6 +122,8 @@ namespace Engine
         virtual void startGameFromSave(const std::string& path) = 0;
         /// Joins the server at the address; the game begins when its world arrives.
         virtual void startMultiplayerGame(const std::string& address) = 0;
+        /// Destroys the multiplayer endpoint; the engine then holds none.
+        virtual void closeMultiplayer() = 0;
         /// Makes the player the world's current player and the interface's.
         virtual void setupNewPlayer(KzWorld::Player* player) = 0;
         /// Ends the game loop after the current tick.

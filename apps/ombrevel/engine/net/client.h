@@ -66,10 +66,10 @@ namespace Engine
         /// The connection ended before the game began: the address did not
         /// resolve, nobody answered, the server went before sending a map, or the
         /// map was unusable. The connecting screen reports it.
-        bool hasConnectionFailed() const { return mConnectionFailed; }
+        bool hasConnectionFailed() const override { return mConnectionFailed; }
         /// The server went after the game began: the world is kept as it was and
         /// waits; reported on standard error once.
-        bool hasConnectionBeenLost() const { return mConnectionLost; }
+        bool hasConnectionBeenLost() const override { return mConnectionLost; }
         bool isConnected() const { return mConnected; }
         /// Whether the server's map was taken and the game began.
         bool hasMap() const { return mMapTaken; }

@@ -42,6 +42,11 @@ namespace TestDoubles
         void startGame(KzWorld::PlayerClass playerClass) override { startedGames.push_back(playerClass); }
         void startGameFromSave(const std::string& path) override { loadedSaves.push_back(path); }
         void startMultiplayerGame(const std::string& address) override { joinedServers.push_back(address); }
+        void closeMultiplayer() override
+        {
+            endpoint = nullptr;
+            closedEndpoints++;
+        }
         void setupNewPlayer(KzWorld::Player* player) override { newPlayers.push_back(player); }
         void stop() override { stopped = true; }
         void togglePause() override { paused = !paused; }
@@ -63,6 +68,7 @@ namespace TestDoubles
         std::vector<KzWorld::PlayerClass> startedGames;
         std::vector<std::string> loadedSaves;
         std::vector<std::string> joinedServers;
+        int closedEndpoints = 0;
         std::vector<KzWorld::Player*> newPlayers;
     };
 
@@ -72,15 +78,29 @@ namespace TestDoubles
     {
     public:
         void playMusic(const std::string& path) override { music.push_back(path); }
-        void playSound(const std::string& path) override { sounds.push_back(path); }
-        void stopSound() override { soundStops++; }
-        bool isPlayingSound() const override { return !sounds.empty(); }
+        void playSound(const std::string& path) override
+        {
+            sounds.push_back(path);
+            soundLog.push_back("play " + path);
+            playing = true;
+        }
+        void stopSound() override
+        {
+            soundStops++;
+            soundLog.push_back("stop");
+            playing = false;
+        }
+        bool isPlayingSound() const override { return playing; }
         void sendRenderState(KzRender::RenderState* state) override { renderStates.push_back(state); }
         void sendSpritesForPreload(std::vector<uint32_t> ids) override { preloads.push_back(std::move(ids)); }
 
         std::vector<std::string> music;
         std::vector<std::string> sounds;
         int soundStops = 0;
+        /// "play <path>" and "stop", in the order asked.
+        std::vector<std::string> soundLog;
+        /// A sound was asked for since the last stop.
+        bool playing = false;
         std::vector<KzRender::RenderState*> renderStates;
         std::vector<std::vector<uint32_t>> preloads;
     };
