@@ -1,25 +1,44 @@
 #include <apps/ombrevel/gui/dialogmanagerimpl.h>
 
 #include <apps/ombrevel/gui/guimanagerimpl.h>
+#include <apps/ombrevel/gui/shopdialogs.h>
+#include <apps/ombrevel/gui/towndialogs.h>
+#include <apps/ombrevel/kzworld/actor.h>
 #include <apps/ombrevel/kzworld/engineservices.h>
+
+#include <chrono>
 
 namespace KzGui
 {
-    CharacterDialoguePopup::CharacterDialoguePopup(GuiManagerImpl& guiManager, bool wide,
-                                                   const std::string& greetingAudio)
-        : mGuiManager(guiManager), mWide(wide)
+    namespace
     {
-        mDialogueAudio["greeting"] = greetingAudio;
+        uint32_t timeSeed()
+        {
+            return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+        }
+
+        std::unique_ptr<CharacterDialoguePopup> makeTownDialog(GuiManagerImpl& guiManager, KzWorld::Actor* npc,
+                                                               TownDialogKind kind)
+        {
+            switch (kind)
+            {
+                case TownDialogKind::adria: return std::make_unique<AdriaDialog>(guiManager, npc);
+                case TownDialogKind::cain: return std::make_unique<CainDialog>(guiManager, npc);
+                case TownDialogKind::farnham: return std::make_unique<FarnhamDialog>(guiManager, npc);
+                case TownDialogKind::gillian: return std::make_unique<GillianDialog>(guiManager, npc);
+                case TownDialogKind::griswold: return std::make_unique<GriswoldDialog>(guiManager, npc);
+                case TownDialogKind::ogden: return std::make_unique<OgdenDialog>(guiManager, npc);
+                case TownDialogKind::pepin: return std::make_unique<PepinDialog>(guiManager, npc);
+                case TownDialogKind::wirt: return std::make_unique<WirtDialog>(guiManager, npc);
+            }
+            return nullptr;
+        }
     }
 
-    CharacterDialoguePopup::~CharacterDialoguePopup() = default;
-
-    CharacterDialoguePopup::UpdateResult CharacterDialoguePopup::update()
+    DialogManagerImpl::DialogManagerImpl(GuiManagerImpl& guiManager)
+        : mGuiManager(guiManager), mGossipRng(timeSeed())
     {
-        return UpdateResult::DoNothing;
     }
-
-    DialogManagerImpl::DialogManagerImpl(GuiManagerImpl& guiManager) : mGuiManager(guiManager) {}
 
     DialogManagerImpl::~DialogManagerImpl()
     {
@@ -30,12 +49,30 @@ namespace KzGui
 
     void DialogManagerImpl::update()
     {
+        Engine::MultiplayerInterface* endpoint = mGuiManager.engine().multiplayer();
+        const bool lost = endpoint && endpoint->hasConnectionBeenLost();
+        if (lost && !mConnectionLossShown)
+            showMessage("Connection lost");
+        mConnectionLossShown = lost;
+
         if (mDialogs.empty())
             return;
-        // The dialog's actions may push more dialogs during its update.
+        // The dialog's actions may push more dialogs during its update; only
+        // a dialog that asks to go is removed, whatever lies above it then.
         CharacterDialoguePopup* shown = mDialogs.back().get();
         if (shown->update() == CharacterDialoguePopup::UpdateResult::PopDialog)
-            popDialog();
+        {
+            for (auto it = mDialogs.begin(); it != mDialogs.end(); ++it)
+            {
+                if (it->get() == shown)
+                {
+                    mDialogs.erase(it);
+                    break;
+                }
+            }
+            if (Engine::ThreadManager* threads = Engine::ThreadManager::get())
+                threads->stopSound();
+        }
     }
 
     void DialogManagerImpl::pushDialog(std::unique_ptr<CharacterDialoguePopup> dialog)
@@ -56,5 +93,22 @@ namespace KzGui
             threads->stopSound();
     }
 
-    void DialogManagerImpl::talk(KzWorld::Actor*) {}
+    void DialogManagerImpl::talk(KzWorld::Actor* npc)
+    {
+        TownDialogKind kind;
+        if (npc && townDialogKindOf(npc->mNpcId, kind))
+            pushDialog(makeTownDialog(mGuiManager, npc, kind));
+    }
+
+    void DialogManagerImpl::showMessage(const std::string& message)
+    {
+        pushDialog(std::make_unique<MessagePopup>(mGuiManager, message));
+    }
+
+    int64_t& DialogManagerImpl::talkScrollTick(int64_t now)
+    {
+        if (!mTalkScrollTick)
+            mTalkScrollTick = now;
+        return *mTalkScrollTick;
+    }
 }

@@ -334,6 +334,8 @@ namespace KzGui
                       Engine::EngineMain& engine = mMenuHandler.engine();
                       if (KzWorld::World* world = engine.world())
                           mGuiManager.setSaveFailure(saveGame(*world, "save.sav"));
+                      if (!mGuiManager.saveFailure().empty())
+                          mGuiManager.dialogs().showMessage("Could not save game");
                       engine.togglePause();
                       return ActionResult::stopDrawing;
                   }},

@@ -1,19 +1,19 @@
 #include <apps/ombrevel/gui/guimanagerimpl.h>
 #include <apps/ombrevel/gui/menuscreens.h>
+#include <apps/ombrevel/gui/multiplayermenus.h>
 
 // Where the multiplayer menus join the rest of the interface.
 
 namespace KzGui
 {
-    MenuScreen::ActionResult openMultiplayerMenu(MenuHandler&)
+    MenuScreen::ActionResult openMultiplayerMenu(MenuHandler& menuHandler)
     {
-        // Not offered yet: the starting menu stays.
-        return MenuScreen::ActionResult::continueDrawing;
+        menuHandler.setNextScreen<MultiplayerMenu>();
+        return MenuScreen::ActionResult::stopDrawing;
     }
 
     void GuiManagerImpl::connectingScreen()
     {
-        // No screen of its own yet: nothing is shown while the client connects.
-        mMenuHandler->disable();
+        mMenuHandler->setNextScreen<MultiplayerConnecting>();
     }
 }
