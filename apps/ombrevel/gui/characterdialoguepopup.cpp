@@ -118,8 +118,8 @@ namespace KzGui
                 ImGui::PopID();
 
                 if (scrollMax > 0)
-                    mScroll.y = drawScrollbar(Rect{group.x + group.w, list.y, sliderWidth, list.h},
-                                              visible + scrollMax, mScroll.y);
+                    mScroll.y = drawScrollbar(Rect{group.x + group.w, list.y, sliderWidth, list.h}, visible + scrollMax,
+                                              mScroll.y);
 
                 ImGui::GetStyle() = savedStyle;
 

@@ -35,8 +35,7 @@ namespace KzGui
         }
     }
 
-    DialogManagerImpl::DialogManagerImpl(GuiManagerImpl& guiManager)
-        : mGuiManager(guiManager), mGossipRng(timeSeed())
+    DialogManagerImpl::DialogManagerImpl(GuiManagerImpl& guiManager) : mGuiManager(guiManager), mGossipRng(timeSeed())
     {
     }
 

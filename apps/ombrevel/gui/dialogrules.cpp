@@ -63,8 +63,7 @@ namespace KzGui
                 {
                     const KzWorld::Item& item = grid.getItem(x, y);
                     // Only the corner cell is real, so a large item is offered once.
-                    if (item.isEmpty() || !item.mIsReal || item.getType() == KzWorld::ItemType::gold ||
-                        !filter(item))
+                    if (item.isEmpty() || !item.mIsReal || item.getType() == KzWorld::ItemType::gold || !filter(item))
                         continue;
                     result.push_back({type, x, y});
                 }

@@ -187,8 +187,7 @@ namespace KzGui
     }
 
     ConfirmTransactionPopup::ConfirmTransactionPopup(GuiManagerImpl& guiManager, const MenuEntry& header,
-                                                     const std::vector<MenuEntry>& description,
-                                                     Transaction transaction)
+                                                     const std::vector<MenuEntry>& description, Transaction transaction)
         : CharacterDialoguePopup(guiManager, true, ""), mTransaction(transaction), mHeader(header),
           mDescription(description)
     {

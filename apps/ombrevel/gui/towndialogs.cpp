@@ -22,8 +22,7 @@ namespace KzGui
     }
 
     TownNpcDialog::TownNpcDialog(GuiManagerImpl& guiManager, KzWorld::Actor* actor, TownDialogKind kind)
-        : CharacterDialoguePopup(guiManager, false, townDialogRow(kind).greeting), mActorId(actor->getId()),
-          mKind(kind)
+        : CharacterDialoguePopup(guiManager, false, townDialogRow(kind).greeting), mActorId(actor->getId()), mKind(kind)
     {
         const auto& sounds = townDialogRow(kind).gossipSounds;
         for (auto& [key, entry] : actor->mGossipData)
