@@ -75,10 +75,19 @@ namespace DialogTest
         frame();
     }
 
+    void DialogFixture::clickAt(float x, float y)
+    {
+        harness.click(int32_t(x), int32_t(y));
+        frame();
+        frame();
+    }
+
     void DialogFixture::choose(int32_t option)
     {
         while (top().activeOption() < option)
             press(Input::Key::down);
+        while (top().activeOption() > option)
+            press(Input::Key::up);
         press(Input::Key::returnKey);
     }
 

@@ -45,11 +45,13 @@ namespace DialogTest
 
         /// Talks to the NPC and draws the dialog once.
         void talkTo(const std::string& npcId);
-        /// Makes option `option` of the top dialog active with the Down key
-        /// (from the active one, which must lie above it) and chooses it with Enter.
+        /// Makes option `option` of the top dialog active with the arrow keys
+        /// and chooses it with Enter.
         void choose(int32_t option);
         /// Presses and releases a key over two frames.
         void press(Input::Key key);
+        /// A left click, then a frame with the button up, so the next click counts anew.
+        void clickAt(float x, float y);
 
         /// The first base item (by id) the predicate accepts, made by the factory.
         KzWorld::Item findItem(const std::function<bool(const KzWorld::Item&)>& accept) const;
