@@ -200,7 +200,8 @@ namespace DialogTest
                 choose(sellOption);
                 EXPECT_NE(dynamic_cast<KzGui::ShopSellDialog*>(&top()), nullptr);
                 std::vector<std::string> names;
-                for (const auto& option : topData().options)
+                const CharacterDialoguePopup::DialogData data = topData();
+                for (const auto& option : data.options)
                     names.push_back(option[0].text);
                 dialogs().popDialog();
                 dialogs().popDialog();
