@@ -15,6 +15,7 @@
 #include <components/render/guiframedump.h>
 #include <components/render/guiimage.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/kzrender/townworld.h>
 
 #include <cstdint>
 #include <functional>
@@ -160,6 +161,19 @@ namespace GuiTesting
     private:
         Render::GuiFrameDump mDump;
         bool mFrameOpen = false;
+    };
+
+    /// The harness in a game: one hero in the synthetic town over the same
+    /// engine, which is in a game and hands out the town's world. Test thread
+    /// only.
+    class GameHarness : public GuiHarness
+    {
+    public:
+        GameHarness();
+
+        KzWorld::Player& hero();
+
+        KzRenderTesting::TownWorld town{engine};
     };
 
     /// The synthetic game's tables (loaded once per process).
