@@ -1,11 +1,16 @@
 #include <apps/ombrevel/gui/guimanagerimpl.h>
 #include <apps/ombrevel/gui/mouseandclickmenu.h>
+#include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/item.h>
+#include <apps/ombrevel/kzworld/player.h>
+#include <apps/ombrevel/kzworld/playerinput.h>
 #include <tests/apps/ombrevel/guitest/guitest.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -165,5 +170,86 @@ namespace
             });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(menu.activeOption(), 0);
+    }
+}
+
+namespace
+{
+    using Engine::KeyboardInputAction;
+    using KzWorld::PlayerInput;
+
+    class GameGuiTest : public testing::Test
+    {
+    protected:
+        GameGuiTest()
+        {
+            harness.engine.gui = &gui;
+            // The interface takes the current player from the world each update.
+            harness.frame([this] { gui.update(true, false, KzWorld::HoverStatus{}); });
+        }
+
+        GuiTesting::GameHarness harness;
+        KzGui::GuiManagerImpl gui{harness.engine};
+    };
+
+    struct HotkeyCase
+    {
+        const char* name;
+        bool menuShown;
+        int32_t hoveredSpell;
+        KeyboardInputAction key;
+        std::optional<PlayerInput::ConfigureSpellHotkeyData> sent;
+    };
+
+    void PrintTo(const HotkeyCase& hotkeyCase, std::ostream* out)
+    {
+        *out << hotkeyCase.name;
+    }
+
+    class SpellHotkeyBindingTest : public GameGuiTest, public testing::WithParamInterface<HotkeyCase>
+    {
+    };
+
+    TEST_P(SpellHotkeyBindingTest, aFunctionKeyOverAHoveredSpellInTheSelectionMenuBindsIt)
+    {
+        const HotkeyCase& param = GetParam();
+        if (param.menuShown)
+            gui.notify(KeyboardInputAction::ToggleSpellSelection);
+        gui.setHoveredSpell(param.hoveredSpell);
+        gui.notify(param.key);
+
+        std::vector<PlayerInput> expected;
+        if (param.sent)
+            expected.push_back(PlayerInput(*param.sent, harness.hero().getId()));
+        EXPECT_EQ(harness.input.getAndClearInputs(), expected);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        GuiManager, SpellHotkeyBindingTest,
+        testing::Values(HotkeyCase{"f5BindsTheFirst", true, 6, KeyboardInputAction::SpellHotkeyF5, {{0, 6}}},
+                        HotkeyCase{"f6BindsTheSecond", true, 6, KeyboardInputAction::SpellHotkeyF6, {{1, 6}}},
+                        HotkeyCase{"f8BindsTheLast", true, 3, KeyboardInputAction::SpellHotkeyF8, {{3, 3}}},
+                        HotkeyCase{"noSpellEverHoveredSendsNothing", true, 0, KeyboardInputAction::SpellHotkeyF6, {}},
+                        HotkeyCase{"aHiddenMenuSendsNothing", false, 6, KeyboardInputAction::SpellHotkeyF6, {}}),
+        [](const testing::TestParamInfo<HotkeyCase>& info) { return std::string(info.param.name); });
+
+    TEST_F(GameGuiTest, acceptWithAnAmountTypedSplitsThatMuchOffThePileForTheHero)
+    {
+        gui.notify(KeyboardInputAction::ToggleInventory);
+        KzWorld::Item pile;
+        pile.mEmpty = false;
+        pile.mCount = 250;
+        pile.mInvX = 7;
+        pile.mInvY = 2;
+        gui.openGoldSplit(&pile);
+        for (char digit : {'1', '2'})
+            gui.keyPress(Input::Hotkey(digit, false, false, false));
+        gui.notify(KeyboardInputAction::Accept);
+
+        EXPECT_EQ(harness.input.getAndClearInputs(),
+                  std::vector<PlayerInput>{
+                      PlayerInput(PlayerInput::SplitGoldStackIntoCursorData{7, 2, 12}, harness.hero().getId())});
+        EXPECT_FALSE(gui.isPauseBlocked());
+        EXPECT_TRUE(gui.isInventoryShown());
     }
 }
