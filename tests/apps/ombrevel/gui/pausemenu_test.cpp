@@ -29,25 +29,6 @@ namespace
     constexpr const char* pentagramSprite = "data/pentspin.cel";
     constexpr const char* titleSprite = "data/diabsmal.cel";
 
-    /// Runs the test inside a scratch directory, where the menus look for and
-    /// write save.sav.
-    class InScratchDirectory
-    {
-    public:
-        InScratchDirectory()
-        {
-            mPrevious = std::filesystem::current_path();
-            std::filesystem::current_path(mDirectory.path());
-        }
-        ~InScratchDirectory() { std::filesystem::current_path(mPrevious); }
-        InScratchDirectory(const InScratchDirectory&) = delete;
-        InScratchDirectory& operator=(const InScratchDirectory&) = delete;
-
-    private:
-        Fixtures::TempDir mDirectory;
-        std::filesystem::path mPrevious;
-    };
-
     std::string worldText(const KzWorld::World& world)
     {
         Serial::TextWriteStream out;
@@ -173,7 +154,7 @@ namespace
     TEST_P(PauseMenuItemTest, aSingleClickRunsTheItem)
     {
         const ItemCase& param = GetParam();
-        InScratchDirectory scratch;
+        GuiTesting::InScratchDirectory scratch;
         pause();
 
         harness.click(640, int32_t(itemTop(960, param.item)) + 22);
