@@ -253,3 +253,116 @@ namespace
         EXPECT_TRUE(gui.isInventoryShown());
     }
 }
+
+namespace
+{
+    using Options = std::vector<std::vector<KzGui::MenuEntry>>;
+
+    Options optionList(const std::vector<int32_t>& linesPerOption)
+    {
+        Options options;
+        for (int32_t lines : linesPerOption)
+            options.push_back(std::vector<KzGui::MenuEntry>(size_t(lines), {"line", KzGui::TextColor::white, true}));
+        return options;
+    }
+
+    /// An option list in a window whose inside is four lines high (15 pixels
+    /// each with 4 of spacing), as a dialog box holds it.
+    class OptionListTest : public testing::Test
+    {
+    protected:
+        void frame(const Options& options)
+        {
+            harness.frame(
+                [&]
+                {
+                    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+                    ImGui::SetNextWindowPos(ImVec2(100, 100));
+                    ImGui::SetNextWindowSize(ImVec2(300, 4 * 19));
+                    ImGui::Begin("list", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar);
+                    menu.update(options, scroll);
+                    ImGui::End();
+                    ImGui::PopStyleVar();
+                });
+        }
+
+        GuiTesting::GuiHarness harness;
+        KzGui::MouseAndClickMenu menu;
+        ImVec2 scroll{0, 0};
+    };
+
+    TEST_F(OptionListTest, holdingDownStepsAtOnceThenAfterHalfASecondThenEveryFourthUpdate)
+    {
+        const Options options = optionList(std::vector<int32_t>(12, 1));
+        frame(options);
+        harness.keyDown(Input::Key::down);
+        std::vector<int32_t> stepsAt;
+        int32_t active = menu.activeOption();
+        for (int32_t update = 1; update <= 40; update++)
+        {
+            frame(options);
+            if (menu.activeOption() != active)
+                stepsAt.push_back(update);
+            active = menu.activeOption();
+        }
+        EXPECT_EQ(stepsAt, (std::vector<int32_t>{1, 32, 36, 40}));
+
+        // Released and pressed again: a step at once.
+        harness.keyUp(Input::Key::down);
+        frame(options);
+        EXPECT_EQ(menu.activeOption(), 4);
+        harness.keyDown(Input::Key::down);
+        frame(options);
+        EXPECT_EQ(menu.activeOption(), 5);
+
+        // Both arrows together cancel.
+        harness.keyUp(Input::Key::down);
+        frame(options);
+        harness.keyDown(Input::Key::down);
+        harness.keyDown(Input::Key::up);
+        frame(options);
+        EXPECT_EQ(menu.activeOption(), 5);
+    }
+
+    TEST_F(OptionListTest, steppingScrollsJustEnoughToShowEveryLineOfTheActiveOption)
+    {
+        // The third option has two lines; eleven lines in all.
+        const Options options = optionList({1, 1, 2, 1, 1, 1, 1, 1, 1, 1});
+        struct Step
+        {
+            Input::Key key;
+            int32_t active;
+            float scrollY;
+        };
+        const std::vector<Step> steps = {
+            {Input::Key::down, 1, 0}, {Input::Key::down, 2, 0}, {Input::Key::down, 3, 19}, {Input::Key::down, 4, 38},
+            {Input::Key::up, 3, 38},  {Input::Key::up, 2, 38},  {Input::Key::up, 1, 19},   {Input::Key::up, 0, 0},
+            {Input::Key::up, 9, 133}, {Input::Key::down, 0, 0},
+        };
+        frame(options);
+        for (const Step& step : steps)
+        {
+            harness.keyDown(step.key);
+            frame(options);
+            harness.keyUp(step.key);
+            frame(options);
+            EXPECT_EQ(menu.activeOption(), step.active);
+            EXPECT_EQ(scroll.y, step.scrollY) << "at option " << step.active;
+        }
+    }
+
+    TEST_F(OptionListTest, aListThatShrinksUnderTheActiveOptionMakesItsLastOptionActive)
+    {
+        frame(optionList(std::vector<int32_t>(8, 1)));
+        for (int i = 0; i < 5; i++)
+        {
+            harness.keyDown(Input::Key::down);
+            frame(optionList(std::vector<int32_t>(8, 1)));
+            harness.keyUp(Input::Key::down);
+            frame(optionList(std::vector<int32_t>(8, 1)));
+        }
+        ASSERT_EQ(menu.activeOption(), 5);
+        frame(optionList({1, 1, 1}));
+        EXPECT_EQ(menu.activeOption(), 2);
+    }
+}
