@@ -58,9 +58,14 @@ namespace
                 const int32_t side = baseSide * factor;
                 std::vector<std::string> distinct;
                 for (int32_t i = 0; i < distinctFrames; i++)
-                    distinct.push_back(
-                        Fixtures::CelEncoder::encode(Fixtures::IndexedFrame::sample(side, side, uint32_t(i)),
-                                                     Fixtures::CelEncoder::Encoding::runLength));
+                {
+                    // 200 colours: a GIF table holds them all, as it does a game sprite's.
+                    Fixtures::IndexedFrame frame = Fixtures::IndexedFrame::sample(side, side, uint32_t(i));
+                    for (int16_t& index : frame.pixels)
+                        if (index > 0)
+                            index = int16_t(1 + index % 200);
+                    distinct.push_back(Fixtures::CelEncoder::encode(frame, Fixtures::CelEncoder::Encoding::runLength));
+                }
                 std::vector<std::string> frames;
                 for (int32_t i = 0; i < frameCount; i++)
                     frames.push_back(distinct[size_t(i % distinctFrames)]);
