@@ -5,6 +5,7 @@
 #include <components/io/kzio.h>
 #include <components/misc/programlocation.h>
 #include <components/misc/runprogram.h>
+#include <components/render/guiimages.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
 
@@ -38,7 +39,7 @@ namespace Launcher
         {
             // A sprite without frames names frame 0 all the same: the drawing
             // finds no such frame and draws nothing.
-            return reinterpret_cast<ImTextureID>(uintptr_t(Render::packGuiImageId(sprite.getId(), 0)));
+            return Render::getGuiTextureId(Render::GuiImage{Render::packGuiImageId(sprite.getId(), 0), 0, 0});
         }
 
         void centredText(const GuiMisc::GuiRect& rect, const char* text, ImU32 colour)

@@ -5,6 +5,7 @@
 #include <components/guimisc/filepick.h>
 #include <components/io/kzio.h>
 #include <components/misc/programlocation.h>
+#include <components/render/guiimages.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
 
@@ -124,10 +125,10 @@ namespace Viewer
         if (ImGui::Begin("main_window", nullptr, fixedWindow | noScrollbar))
         {
             if (beginPane("image", layout.imagePane))
-                buildImagePane();
+                buildImagePane(layout);
             ImGui::EndChild();
             if (beginPane("file list", layout.fileListPane))
-                buildFileListPane();
+                buildFileListPane(layout);
             ImGui::EndChild();
         }
         ImGui::End();
@@ -140,10 +141,8 @@ namespace Viewer
         return !quit;
     }
 
-    void SpriteViewer::buildImagePane()
+    void SpriteViewer::buildImagePane(const ViewerLayout& layout)
     {
-        const Render::RenderSettings window = Render::getWindowSize();
-        const ViewerLayout layout = ViewerLayout::of(float(window.windowWidth), float(window.windowHeight));
         const GuiMisc::GuiRect& pane = layout.imagePane;
 
         GuiMisc::GuiRect row = placeRow(pane, layout.imageRow(ImageRow::name));
@@ -207,14 +206,12 @@ namespace Viewer
         ImDrawList& drawList = *ImGui::GetWindowDrawList();
         // The green shows through the sprite's transparent pixels.
         drawList.AddRectFilled(picture.min(), picture.max(), IM_COL32(0, 255, 0, 255));
-        drawList.AddImage(reinterpret_cast<ImTextureID>(uintptr_t(image.textureId)), picture.min(), picture.max());
+        drawList.AddImage(Render::getGuiTextureId(image), picture.min(), picture.max());
         endRow(picture);
     }
 
-    void SpriteViewer::buildFileListPane()
+    void SpriteViewer::buildFileListPane(const ViewerLayout& layout)
     {
-        const Render::RenderSettings window = Render::getWindowSize();
-        const ViewerLayout layout = ViewerLayout::of(float(window.windowWidth), float(window.windowHeight));
         const GuiMisc::GuiRect& pane = layout.fileListPane;
 
         if (!mArchiveLoaded)

@@ -5,6 +5,7 @@
 // frames one by one or animated, and export it as a PNG or an animated GIF.
 // The two paths are remembered in tessary.ini in the resources directory.
 
+#include <apps/viewer/viewerlayout.h>
 #include <components/guimisc/standaloneguihandler.h>
 #include <components/settings/settings.h>
 
@@ -46,8 +47,8 @@ namespace Viewer
         const GuiMisc::GuiSprite* getShownSprite() const { return mShownSprite.get(); }
 
     private:
-        void buildImagePane();
-        void buildFileListPane();
+        void buildImagePane(const ViewerLayout& layout);
+        void buildFileListPane(const ViewerLayout& layout);
         void load();
         void choose(const std::string& name);
 

@@ -73,7 +73,7 @@ namespace GuiMisc
             [&bridge](unsigned x, unsigned y, unsigned xrel, unsigned yrel)
             { bridge.handleGuiMouseMoveEvent(int32_t(x), int32_t(y), int32_t(xrel), int32_t(yrel)); },
             [&bridge](int x, int y) { bridge.handleGuiMouseWheelEvent(x, y); },
-            [&bridge](std::string text) { bridge.handleGuiTextInputEvent(text); });
+            [&bridge](const std::string& text) { bridge.handleGuiTextInputEvent(text); });
         mInput->setWindowResizedCallback([](int32_t width, int32_t height)
                                          { Render::resize(size_t(std::max(width, 0)), size_t(std::max(height, 0))); });
 

@@ -278,6 +278,15 @@ namespace
         EXPECT_TRUE(zenity.runs().empty()) << "the pickers are gone";
     }
 
+    TEST(Tessary, withoutAWindowSaysWhyAndFails)
+    {
+        Fixtures::TempDir dir;
+        Fixtures::ProcessResult run =
+            Fixtures::runProcess(OMBREVEL_TESSARY, {"tessary"}, dir.path(), {"SDL_VIDEODRIVER=dummy"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.out.find("Could not create window"), std::string::npos) << run.out;
+    }
+
     TEST(Tessary, moreThanOneArgumentPrintsTheUsageWithNoLineEndAndFails)
     {
         Fixtures::TempDir dir;
