@@ -26,8 +26,9 @@ namespace
     constexpr uint32_t black = rgba(0, 0, 0, 255);
     constexpr uint32_t backdrop = rgba(40, 160, 90, 255);
 
-    /// The game's renderer in a 1280 x 960 offscreen window on the synthetic
-    /// game, under the real interface, with a fake engine.
+    /// The game's renderer (which installs itself as the one renderer) in a
+    /// 1280 x 960 offscreen window on the synthetic game, under the real
+    /// interface, with a fake engine.
     class DialogBoxGlTest : public testing::Test
     {
     protected:
@@ -37,19 +38,17 @@ namespace
             for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
                 Fixtures::processResources().write(
                     shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
-            Fixtures::processResources().write("black.png",
-                                               Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/black.png"));
+            Fixtures::processResources().write(
+                "black.png", Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/black.png"));
             services = std::make_unique<KzRender::RendererImpl>(width, height, false);
             exe = Fixtures::loadTables(Fixtures::syntheticExe());
             services->loadFonts(*exe);
-            renderer = std::make_unique<KzRender::Renderer>(*services);
             engine.tables = exe.get();
             gui = std::make_unique<KzGui::GuiManagerImpl>(engine);
         }
         void TearDown() override
         {
             gui.reset();
-            renderer.reset();
             services->cleanup();
             services.reset();
         }
@@ -76,7 +75,6 @@ namespace
         TestDoubles::FakeEngine engine;
         TestDoubles::FakeThreadManager threads;
         std::unique_ptr<KzRender::RendererImpl> services;
-        std::unique_ptr<KzRender::Renderer> renderer;
         std::unique_ptr<DiabloExe::DiabloExe> exe;
         std::unique_ptr<KzGui::GuiManagerImpl> gui;
     };
