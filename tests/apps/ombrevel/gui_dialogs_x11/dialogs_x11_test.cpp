@@ -1,0 +1,166 @@
+// The multiplayer screens of the game program as a user meets them: a real
+// window on an X server (CTest runs this suite under xvfb-run), real clicks
+// from xdotool, screenshots read back at pixels of the screens, and the
+// process's own exit status.
+
+#include <tests/apps/ombrevel/startup/stage.h>
+
+#include <tests/fixtures/subprocess.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    using namespace std::chrono_literals;
+
+    std::vector<std::string> inheritedEnvironment()
+    {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; variable++)
+            environment.emplace_back(*variable);
+        return environment;
+    }
+
+    /// Runs a tool of the X session; its standard output without the last newline.
+    std::string tool(const std::string& name, std::vector<std::string> arguments, int* status = nullptr)
+    {
+        const std::string program = Fixtures::findOnPath(name);
+        arguments.insert(arguments.begin(), name);
+        Fixtures::ProcessResult result = Fixtures::runProcess(program, arguments, "/", inheritedEnvironment());
+        if (status)
+            *status = result.exitStatus;
+        std::string out = result.out;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    /// The game as a user starts it, with the x11 driver and no sound card.
+    class Game
+    {
+    public:
+        explicit Game(const std::vector<std::string>& arguments)
+        {
+            stage.useSyntheticGame();
+            std::vector<std::string> environment;
+            for (const std::string& variable : inheritedEnvironment())
+                if (variable.rfind("SDL_VIDEODRIVER=", 0) != 0 && variable.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                    environment.push_back(variable);
+            environment.push_back("SDL_VIDEODRIVER=x11");
+            environment.push_back("SDL_AUDIODRIVER=dummy");
+            std::vector<std::string> argv{stage.program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            process = std::make_unique<Fixtures::ChildProcess>(stage.program, argv, stage.directory, environment);
+        }
+
+        /// The window's id once it is mapped; empty when it did not appear in time.
+        std::string findWindow()
+        {
+            auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                int status = 0;
+                std::string found =
+                    tool("xdotool",
+                         {"search", "--onlyvisible", "--pid", std::to_string(process->pid()), "--name", "^Ombrevel"},
+                         &status);
+                if (status == 0 && !found.empty())
+                    return found.substr(0, found.find('\n'));
+                if (!process->runsFor(100ms))
+                    break;
+            }
+            return "";
+        }
+
+        /// A left click at a point of the game window.
+        void click(const std::string& window, int32_t x, int32_t y)
+        {
+            tool("xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+            tool("xdotool", {"click", "1"});
+            // Away again, so a screenshot shows no hover.
+            tool("xdotool", {"mousemove", "--sync", "--window", window, "5", "5"});
+        }
+
+        /// The colour of a pixel of the window as "srgb(r,g,b)".
+        std::string pixel(const std::string& window, int32_t x, int32_t y)
+        {
+            const std::string shot = stage.root.file("shot.png");
+            tool("import", {"-window", window, shot});
+            return tool("convert",
+                        {shot, "-format", "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"});
+        }
+
+        /// Waits (up to 20 seconds) until the condition holds on the window.
+        bool waitFor(const std::function<bool()>& condition)
+        {
+            auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                if (condition())
+                    return true;
+                std::this_thread::sleep_for(250ms);
+            }
+            return false;
+        }
+
+        StartupTests::Stage stage;
+        std::unique_ptr<Fixtures::ChildProcess> process;
+    };
+
+    // In window coordinates of the 1280 x 960 window: the starting menu's
+    // "Multi Player" line, and the button of each multiplayer screen (the
+    // third row of "Connect", the second of "Ok").
+    constexpr int32_t multiPlayerX = 640;
+    constexpr int32_t multiPlayerY = 240 + 256;
+    constexpr int32_t connectY = 318;
+    constexpr int32_t okY = 297;
+    /// Inside the screens' 640 x 480 window, beside the buttons' text.
+    constexpr int32_t probeX = 360;
+
+    TEST(MultiplayerScreensX11, anEmptyAddressFailsAtOnceAndOkLeadsBackToTheStartingMenu)
+    {
+        Game game({});
+        const std::string window = game.findWindow();
+        ASSERT_FALSE(window.empty()) << game.process->wait(0ms).err;
+
+        // The starting menu's synthetic background is one colour.
+        const std::string menuBackground = "srgb(30,60,90)";
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, 400) == menuBackground; }));
+
+        game.click(window, multiPlayerX, multiPlayerY);
+        std::string windowBackground;
+        std::string button;
+        ASSERT_TRUE(game.waitFor(
+            [&]
+            {
+                windowBackground = game.pixel(window, probeX, 400);
+                button = game.pixel(window, probeX, connectY);
+                return windowBackground != menuBackground && button != windowBackground;
+            }));
+        // The address field, not a button, lies where "Ok" will be.
+        EXPECT_NE(game.pixel(window, probeX, okY), button);
+
+        game.click(window, multiPlayerX, connectY);
+        // "Ok" appears below "Connection failed".
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, okY) == button; }));
+        EXPECT_NE(Fixtures::readFile(game.stage.resources + "/settings-user.ini").find("last_server"),
+                  std::string::npos);
+
+        game.click(window, multiPlayerX, okY);
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, 400) == menuBackground; }));
+
+        game.process->signal(SIGTERM);
+        ASSERT_FALSE(game.process->runsFor(15s));
+        EXPECT_EQ(game.process->wait(0ms).exitStatus, 0) << game.process->wait(0ms).err;
+    }
+}
