@@ -1,10 +1,11 @@
-// The multiplayer screens of the game program as a user meets them: a real
+// The dialogs and the multiplayer screens of the game program as a user meets them: a real
 // window on an X server (CTest runs this suite under xvfb-run), real clicks
 // from xdotool, screenshots read back at pixels of the screens, and the
 // process's own exit status.
 
 #include <tests/apps/ombrevel/startup/stage.h>
 
+#include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -86,7 +87,11 @@ namespace
         void click(const std::string& window, int32_t x, int32_t y)
         {
             tool("xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
-            tool("xdotool", {"click", "1"});
+            // Held for a moment: a press and release inside one tick of a
+            // loaded machine would reach the town as no click at all.
+            tool("xdotool", {"mousedown", "1"});
+            std::this_thread::sleep_for(300ms);
+            tool("xdotool", {"mouseup", "1"});
             // Away again, so a screenshot shows no hover.
             tool("xdotool", {"mousemove", "--sync", "--window", window, "5", "5"});
         }
@@ -98,6 +103,28 @@ namespace
             tool("import", {"-window", window, shot});
             return tool("convert",
                         {shot, "-format", "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"});
+        }
+
+        /// The window's pixels, 3 bytes each, rows top first; `width` gets the row length.
+        std::string screenshot(const std::string& window, int32_t& width)
+        {
+            const std::string shot = stage.root.file("shot.png");
+            tool("import", {"-window", window, shot});
+            width = std::stoi(tool("convert", {shot, "-format", "%w", "info:"}));
+            Fixtures::ProcessResult raw =
+                Fixtures::runProcess(Fixtures::findOnPath("convert"), {"convert", shot, "-depth", "8", "rgb:-"}, "/",
+                                     inheritedEnvironment());
+            return raw.out;
+        }
+
+        /// Holds a key for a moment, so that a game tick sees it down.
+        void key(const std::string& window, const std::string& name)
+        {
+            tool("xdotool", {"windowfocus", "--sync", window});
+            tool("xdotool", {"keydown", name});
+            std::this_thread::sleep_for(300ms);
+            tool("xdotool", {"keyup", name});
+            std::this_thread::sleep_for(500ms);
         }
 
         /// Waits (up to 20 seconds) until the condition holds on the window.
@@ -116,6 +143,12 @@ namespace
         StartupTests::Stage stage;
         std::unique_ptr<Fixtures::ChildProcess> process;
     };
+
+    std::string srgb(const Fixtures::PaletteBuilder& palette, uint8_t index)
+    {
+        return "srgb(" + std::to_string(palette.red(index)) + "," + std::to_string(palette.green(index)) + "," +
+               std::to_string(palette.blue(index)) + ")";
+    }
 
     // In window coordinates of the 1280 x 960 window: the starting menu's
     // "Multi Player" line, and the button of each multiplayer screen (the
@@ -158,6 +191,91 @@ namespace
 
         game.click(window, multiPlayerX, okY);
         EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, 400) == menuBackground; }));
+
+        game.process->signal(SIGTERM);
+        ASSERT_FALSE(game.process->runsFor(15s));
+        EXPECT_EQ(game.process->wait(0ms).exitStatus, 0) << game.process->wait(0ms).err;
+    }
+}
+
+namespace
+{
+    // The synthetic sprites are drawn in the town's palette: the smith is a
+    // block of entry 180, the dialog boxes frames of entry 200.
+    constexpr uint8_t smithColour = 180;
+    constexpr uint8_t boxColour = 200;
+    constexpr int32_t narrowBoxLeft = (1280 - 320) / 2;
+    constexpr int32_t wideBoxLeft = (1280 - 560) / 2;
+    constexpr int32_t boxMiddleY = 480;
+
+    TEST(DialogsX11, theSmithsDialogTalkGossipAndShopOpenByClicksAndKeysAndPauseClosesThem)
+    {
+        const Fixtures::PaletteBuilder palette = Fixtures::PaletteBuilder::distinct(0);
+        Game game({"--level", "0", "--seed", "1"});
+        const std::string window = game.findWindow();
+        ASSERT_FALSE(window.empty()) << game.process->wait(0ms).err;
+        std::this_thread::sleep_for(2s);
+
+        // Find the smith on screen, walking up the town, where he stands,
+        // while he is out of view; then click on him.
+        bool clicked = false;
+        for (int32_t attempt = 0; attempt < 8 && !clicked; attempt++)
+        {
+            int32_t width = 0;
+            const std::string pixels = game.screenshot(window, width);
+            int64_t sumX = 0;
+            int64_t sumY = 0;
+            int64_t count = 0;
+            for (size_t at = 0; width > 0 && at + 2 < pixels.size(); at += 3)
+            {
+                if (uint8_t(pixels[at]) == palette.red(smithColour) &&
+                    uint8_t(pixels[at + 1]) == palette.green(smithColour) &&
+                    uint8_t(pixels[at + 2]) == palette.blue(smithColour))
+                {
+                    const auto index = int64_t(at / 3);
+                    sumX += index % width;
+                    sumY += index / width;
+                    count++;
+                }
+            }
+            // Above the control panel only: a click there would not reach the town.
+            if (count > 100 && sumY / count < 800)
+            {
+                game.click(window, int32_t(sumX / count), int32_t(sumY / count));
+                clicked = true;
+            }
+            else
+            {
+                game.click(window, 640, 200);
+                std::this_thread::sleep_for(4s);
+            }
+        }
+        ASSERT_TRUE(clicked) << "the smith never came into view";
+
+        const std::string frame = srgb(palette, boxColour);
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame; }))
+            << "no dialog opened by the smith";
+        EXPECT_NE(game.pixel(window, narrowBoxLeft - 1, boxMiddleY), frame);
+        EXPECT_EQ(game.pixel(window, narrowBoxLeft + 318, boxMiddleY), frame);
+
+        // Down to the talk line, Enter: the talk dialog, narrow too; Enter on "Gossip": the wide popup.
+        game.key(window, "Down");
+        game.key(window, "Return");
+        game.key(window, "Return");
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }))
+            << "no gossip";
+
+        // Pause closes the popup, then the talk dialog: the smith's dialog shows again.
+        game.key(window, "Pause");
+        game.key(window, "Pause");
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) != frame; }));
+        EXPECT_EQ(game.pixel(window, narrowBoxLeft + 1, boxMiddleY), frame);
+
+        // The line below talk buys: the wide list of the smith's stock.
+        game.key(window, "Down");
+        game.key(window, "Return");
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }))
+            << "no shop";
 
         game.process->signal(SIGTERM);
         ASSERT_FALSE(game.process->runsFor(15s));
