@@ -1,5 +1,7 @@
 #include <apps/ombrevel/startup.h>
 
+#include <apps/ombrevel/engine/enginemainimpl.h>
+#include <apps/ombrevel/gui/guimanagerhook.h>
 #include <apps/ombrevel/kzworld/playerclass.h>
 #include <components/diabloexe/diabloexe.h>
 #include <components/filesystem/path.h>
@@ -147,7 +149,9 @@ int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedA
     if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), ""))
         return 1;
 
-    auto engine = std::make_unique<Engine::EngineMainImpl>();
+    Engine::EngineMainImpl::Hooks hooks;
+    hooks.makeGuiManager = KzGui::makeGuiManager;
+    auto engine = std::make_unique<Engine::EngineMainImpl>(std::move(hooks));
     auto options = std::make_unique<cxxopts::ParseResult>();
     int status = 1;
     if (parseOptions(argc, argv, *options))
