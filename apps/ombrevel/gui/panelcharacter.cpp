@@ -5,6 +5,25 @@
 
 namespace KzGui
 {
+    namespace
+    {
+        CharacterFieldRecorder& recorderSlot()
+        {
+            static CharacterFieldRecorder recorder;
+            return recorder;
+        }
+    }
+
+    void setCharacterFieldRecorder(CharacterFieldRecorder recorder)
+    {
+        recorderSlot() = std::move(recorder);
+    }
+
+    const CharacterFieldRecorder& characterFieldRecorder()
+    {
+        return recorderSlot();
+    }
+
     std::vector<CharacterField> characterFields(const KzWorld::Player& player)
     {
         const KzWorld::ActorStats& stats = player.mStats;

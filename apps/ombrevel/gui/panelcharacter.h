@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,4 +29,10 @@ namespace KzGui
     /// The character panel's fields for the player, in drawing order. Reads
     /// (and so refreshes) the player's statistics; game thread.
     std::vector<CharacterField> characterFields(const KzWorld::Player& player);
+
+    /// Called with every field the character panel draws, as it draws it;
+    /// tests install one to read the panel, the program none. Game thread.
+    using CharacterFieldRecorder = std::function<void(const CharacterField&)>;
+    void setCharacterFieldRecorder(CharacterFieldRecorder recorder);
+    const CharacterFieldRecorder& characterFieldRecorder();
 }
