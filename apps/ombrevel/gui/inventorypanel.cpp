@@ -130,14 +130,13 @@ namespace KzGui
             const KzWorld::Item& cell = player->mInventory.getItemAt(target);
             if (cell.isEmpty())
                 return;
-            bool ghost = false;
-            if (!cell.mIsReal)
-            {
-                if (cell.getEquipLoc() != twoHanded || target.type != EquipTargetType::rightHand)
-                    return;
-                ghost = true;
+            // A two-handed weapon fills both hands; the right hand shows its
+            // shadow, which is neither highlighted nor described.
+            const bool ghost = target.type == EquipTargetType::rightHand && cell.getEquipLoc() == twoHanded;
+            if (!cell.mIsReal && !ghost)
+                return;
+            if (ghost)
                 mode = ItemHighlightInfo::notHighlighted;
-            }
 
             KzRender::KzSpriteGroup* sprite = renderer->loadImage(cursorPath);
             const int32_t frame = cell.getGraphicValue();

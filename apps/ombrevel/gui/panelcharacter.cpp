@@ -59,9 +59,8 @@ namespace KzGui
         add(216, 87, 84, hasNext ? number(stats.mExperienceTable[size_t(next)]) : "--");
         add(216, 135, 84, number(player.mInventory.getTotalGold()));
 
-        auto current = [](int32_t value, int32_t maximum) {
-            return value < maximum ? TextColor::red : TextColor::white;
-        };
+        auto current = [](int32_t value, int32_t maximum)
+        { return value < maximum ? TextColor::red : TextColor::white; };
         add(95, 293, 31, number(stats.mHp.max));
         add(143, 293, 31, number(stats.mHp.current), current(stats.mHp.current, stats.mHp.max));
         add(95, 321, 31, number(stats.mMana.max));

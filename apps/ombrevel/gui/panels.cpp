@@ -7,12 +7,12 @@
 #include <apps/ombrevel/gui/panelwidgets.h>
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <apps/ombrevel/kzrender/renderer.h>
+#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/playerinput.h>
 #include <apps/ombrevel/kzworld/spelldata.h>
-#include <apps/ombrevel/kzworld/engineservices.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/diabloexe/diabloexe.h>
 
@@ -159,7 +159,8 @@ namespace KzGui
                     bool shown = tab == mSpellbookPage;
                     if (shown)
                         image(picture);
-                    const bool clicked = PanelWidgets::pressButton(numbered("##booktab", tab).c_str(), layout.current());
+                    const bool clicked =
+                        PanelWidgets::pressButton(numbered("##booktab", tab).c_str(), layout.current());
                     if (!shown && (clicked || ImGui::IsItemActive()))
                         image(picture);
                     if (clicked)
@@ -219,7 +220,8 @@ namespace KzGui
                 for (int32_t i = 0; i < int32_t(std::size(buttons)); i++)
                 {
                     layout.push(Rect{buttons[i].x, buttons[i].y, 71, 19});
-                    const bool clicked = PanelWidgets::pressButton(numbered("##panelbutton", i).c_str(), layout.current());
+                    const bool clicked =
+                        PanelWidgets::pressButton(numbered("##panelbutton", i).c_str(), layout.current());
                     if (ImGui::IsItemActive())
                         image(pressed.getGuiImage(i));
                     if (!clicked)
@@ -271,8 +273,8 @@ namespace KzGui
                     return;
                 KzRender::KzSpriteGroup& icons = *renderer->loadImage("ctrlpan/spelicon.cel");
                 const SpellId active = behaviour->mActiveSpell;
-                const int32_t frame =
-                    active == SpellId::none ? missingSpellIconFrame : lookupSpell(spellTable(mEngine), active).iconFrame;
+                const int32_t frame = active == SpellId::none ? missingSpellIconFrame
+                                                              : lookupSpell(spellTable(mEngine), active).iconFrame;
                 const Rect iconSize = frameSize(icons);
                 layout.push(Rect{565, 80, iconSize.w, iconSize.h});
                 image(icons.getGuiImage(frame));
@@ -305,8 +307,8 @@ namespace KzGui
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
         beginWindow(
             "spell_selection_menu", bounds,
-            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground,
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                ImGuiWindowFlags_NoBackground,
             [&]
             {
                 SpaceLayout layout;

@@ -42,8 +42,8 @@ namespace
             int32_t current, maximum;
             float ratio;
         } cases[] = {
-            {40, 60, 40.0f / 60.0f}, {60, 60, 1.0f}, {0, 60, 0.0f}, {0, 0, 0.0f},
-            {5, 0, 0.0f},            {5, -3, 0.0f},  {90, 60, 1.0f}, {-5, 60, 0.0f},
+            {40, 60, 40.0f / 60.0f}, {60, 60, 1.0f}, {0, 60, 0.0f},  {0, 0, 0.0f}, {5, 0, 0.0f},
+            {5, -3, 0.0f},           {90, 60, 1.0f}, {-5, 60, 0.0f},
         };
         for (const auto& c : cases)
             EXPECT_FLOAT_EQ(globeRatio(c.current, c.maximum), c.ratio) << c.current << " of " << c.maximum;
