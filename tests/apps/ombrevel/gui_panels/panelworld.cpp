@@ -50,6 +50,32 @@ namespace PanelTesting
         }
     }
 
+    std::vector<TintedImage> tintedImagesOf(GuiTesting::GuiHarness& harness, const std::string& request)
+    {
+        // The harness lists the images command by command and quad by quad;
+        // the same walk finds each quad's first vertex.
+        const uint32_t index = harness.services.indexOf(request);
+        const Render::GuiFrameDump& dump = harness.dump();
+        std::vector<GuiTesting::DrawnImage> all = harness.images();
+        std::vector<TintedImage> result;
+        size_t next = 0;
+        const uint32_t atlas = harness.services.fonts().getAtlasSpriteIndex();
+        for (const Render::GuiDrawCommand& command : dump.getCommands())
+        {
+            const Render::GuiImageId id = Render::unpackGuiImageId(command.textureId);
+            if (id.spriteCacheIndex == atlas || id.spriteCacheIndex == 0)
+                continue;
+            for (uint32_t first = 0; first + 6 <= command.elementCount; first += 6, next++)
+            {
+                if (id.spriteCacheIndex != index)
+                    continue;
+                const uint16_t vertex = dump.getIndices()[command.indexOffset + first];
+                result.push_back({all[next], dump.getVertices()[command.vertexOffset + vertex].colour});
+            }
+        }
+        return result;
+    }
+
     PanelTest::PanelTest() : items(harness.tables, Random::DummyRng::instance), players(harness.tables, items)
     {
         harness.engine.gui = &gui;
@@ -69,10 +95,10 @@ namespace PanelTesting
 
     KzWorld::Player& PanelTest::newHero(KzWorld::PlayerClass playerClass)
     {
-        if (mHero)
-            mHero->teleport(nullptr, KzWorld::Position({0, 0}, Misc::Direction(Misc::Direction8::south)));
+        // An earlier hero stays where it stands; the new one takes the next tile.
+        const int32_t x = mHero ? mHero->mMoveHandler.getCurrentPosition().current().x + 1 : 8;
         mHero = players.create(*world, playerClass).release();
-        mHero->teleport(world->getLevel(0), KzWorld::Position({8, 8}, Misc::Direction(Misc::Direction8::south)));
+        mHero->teleport(world->getLevel(0), KzWorld::Position({x, 8}, Misc::Direction(Misc::Direction8::south)));
         world->addCurrentPlayer(mHero);
         return *mHero;
     }

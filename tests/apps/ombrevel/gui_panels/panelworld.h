@@ -43,6 +43,15 @@ namespace PanelTesting
         dialogOpen,
     };
 
+    /// One image of a frame with the colour it is tinted with (RGBA, red in the low byte).
+    struct TintedImage
+    {
+        GuiTesting::DrawnImage image;
+        uint32_t colour = 0;
+    };
+    /// Every image of one sprite request in the harness's last frame, in drawing order.
+    std::vector<TintedImage> tintedImagesOf(GuiTesting::GuiHarness& harness, const std::string& request);
+
     class PanelTest : public testing::Test
     {
     protected:
