@@ -37,17 +37,18 @@ namespace PanelTesting
             DialogData getDialogData() override { return {}; }
         };
 
-        std::unique_ptr<KzWorld::GameLevel> makeTown(KzWorld::World& world)
-        {
-            Level::Dun ground(16, 16);
-            for (int32_t y = 0; y < 16; y++)
-                for (int32_t x = 0; x < 16; x++)
-                    ground.get(x, y) = 1;
-            Level::Level map(std::move(ground), "levels/towndata/town.til", "levels/towndata/town.min",
-                             "levels/towndata/town.sol", "levels/towndata/town.cel", "levels/towndata/towns.cel", {},
-                             {2, 2}, {28, 28}, {}, -1, 1);
-            return std::make_unique<KzWorld::GameLevel>(world, std::move(map), 0);
-        }
+    }
+
+    std::unique_ptr<KzWorld::GameLevel> makeTown(KzWorld::World& world)
+    {
+        Level::Dun ground(16, 16);
+        for (int32_t y = 0; y < 16; y++)
+            for (int32_t x = 0; x < 16; x++)
+                ground.get(x, y) = 1;
+        Level::Level map(std::move(ground), "levels/towndata/town.til", "levels/towndata/town.min",
+                         "levels/towndata/town.sol", "levels/towndata/town.cel", "levels/towndata/towns.cel", {},
+                         {2, 2}, {28, 28}, {}, -1, 1);
+        return std::make_unique<KzWorld::GameLevel>(world, std::move(map), 0);
     }
 
     std::vector<TintedImage> tintedImagesOf(GuiTesting::GuiHarness& harness, const std::string& request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <apps/ombrevel/gui/guimanagerimpl.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/player.h>
@@ -42,6 +43,9 @@ namespace PanelTesting
         paused,
         dialogOpen,
     };
+
+    /// A town level of 16 x 16 cells of open ground on the synthetic game's town files.
+    std::unique_ptr<KzWorld::GameLevel> makeTown(KzWorld::World& world);
 
     /// One image of a frame with the colour it is tinted with (RGBA, red in the low byte).
     struct TintedImage
