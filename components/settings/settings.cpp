@@ -1,11 +1,11 @@
 #include <components/settings/settings.h>
 
 #include <components/filesystem/path.h>
+#include <components/misc/replacefile.h>
 
 #include <SimpleIni.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -103,96 +103,6 @@ namespace Settings
             return document.LoadData(contents) >= 0;
         }
 
-        bool writeAll(int fd, const std::string& text)
-        {
-            size_t done = 0;
-            while (done < text.size())
-            {
-                ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                done += size_t(n);
-            }
-            return true;
-        }
-
-        std::string directoryOf(const std::string& file)
-        {
-            size_t slash = file.rfind('/');
-            if (slash == std::string::npos)
-                return ".";
-            return slash == 0 ? "/" : file.substr(0, slash);
-        }
-
-        enum class ReplaceResult
-        {
-            replaced,
-            /// Nothing changed: no temporary file could be made beside the target
-            /// (its directory is not writable, say).
-            noTemporaryFile,
-            /// Nothing changed: the target is read-only, or a write, sync or the
-            /// rename failed.
-            failed,
-        };
-
-        /// Replaces `target` whole with `text`: a temporary file beside it is
-        /// written and synced, then renamed over it, so that a reader (or a
-        /// crash) sees either the old or the new contents, never a part. All or
-        /// nothing: whatever the result, a target that was not replaced holds
-        /// what it held.
-        ReplaceResult replaceFile(const std::string& requestedTarget, const std::string& text)
-        {
-            // A link stays a link: its target is what gets replaced.
-            std::string target = requestedTarget;
-            char resolved[PATH_MAX];
-            if (::realpath(requestedTarget.c_str(), resolved))
-                target = resolved;
-
-            struct stat old;
-            bool existed = ::stat(target.c_str(), &old) == 0;
-            // The direct write refused a file the user made read-only; a
-            // rename would not, so ask first.
-            if (existed && ::access(target.c_str(), W_OK) != 0)
-                return ReplaceResult::failed;
-
-            static std::atomic<unsigned> counter{0};
-            std::string temporary;
-            int fd = -1;
-            for (int attempt = 0; attempt < 100 && fd < 0; attempt++)
-            {
-                temporary = format("%s.tmp-%ld-%u", target.c_str(), long(::getpid()), counter++);
-                fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                if (fd < 0 && errno != EEXIST)
-                    return ReplaceResult::noTemporaryFile;
-            }
-            if (fd < 0)
-                return ReplaceResult::noTemporaryFile;
-
-            bool ok = true;
-            if (existed)
-                (void)::fchmod(fd, old.st_mode & 07777);
-            ok = writeAll(fd, text) && ::fsync(fd) == 0;
-            ok = ::close(fd) == 0 && ok;
-            ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-            if (!ok)
-            {
-                ::unlink(temporary.c_str());
-                return ReplaceResult::failed;
-            }
-
-            // Make the rename itself durable; the new contents are in place
-            // either way, so a failure here changes nothing for the caller.
-            int dirFd = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dirFd >= 0)
-            {
-                (void)::fsync(dirFd);
-                ::close(dirFd);
-            }
-            return ReplaceResult::replaced;
-        }
-
         /// Writes `text` into the existing file at `path` itself: truncated,
         /// written, synced. Not all or nothing (a failure part-way leaves part
         /// of the text), but it needs no new entry in the directory and keeps
@@ -202,7 +112,7 @@ namespace Settings
             int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0)
                 return false;
-            bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+            bool ok = Misc::writeAll(fd, text) && ::fsync(fd) == 0;
             return ::close(fd) == 0 && ok;
         }
 
@@ -327,11 +237,12 @@ namespace Settings
         // other names, or could not be done at all.
         if (hasOtherNames(path))
             return writeInPlace(path, text);
-        switch (replaceFile(path, text))
+        switch (Misc::replaceFile(path, text))
         {
-            case ReplaceResult::replaced: return true;
-            case ReplaceResult::noTemporaryFile: return filesystem::path(path).exists() && writeInPlace(path, text);
-            case ReplaceResult::failed: return false;
+            case Misc::ReplaceResult::replaced: return true;
+            case Misc::ReplaceResult::noTemporaryFile:
+                return filesystem::path(path).exists() && writeInPlace(path, text);
+            case Misc::ReplaceResult::failed: return false;
         }
         return false;
     }

@@ -2,9 +2,10 @@
 
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/world.h>
+#include <components/misc/replacefile.h>
 #include <components/serial/textstream.h>
 
-#include <cstdio>
+#include <iostream>
 
 namespace KzGui
 {
@@ -15,12 +16,14 @@ namespace KzGui
             KzSaveGame::GameSaver saver(stream);
             world.save(saver);
         }
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return "cannot open " + path;
         const auto [data, size] = stream.getData();
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-        return {};
+        // Written whole or not at all, so a failed save never costs the old one.
+        std::string reason;
+        if (Misc::replaceFile(path, std::string(reinterpret_cast<const char*>(data), size), &reason) ==
+            Misc::ReplaceResult::replaced)
+            return {};
+        std::string failure = "Could not save the game to " + path + ": " + reason;
+        std::cerr << failure << std::endl;
+        return failure;
     }
 }

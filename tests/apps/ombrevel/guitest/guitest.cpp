@@ -2,10 +2,10 @@
 
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <apps/ombrevel/kzrender/renderstate.h>
+#include <apps/ombrevel/kzworld/player.h>
 #include <components/diabloexe/diabloexe.h>
 #include <components/render/imageloading.h>
 #include <components/render/spritegroup.h>
-#include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/fixtures/itemtables.h>
 
 #include <imgui.h>
@@ -169,6 +169,18 @@ namespace GuiTesting
             }
         }
         return result;
+    }
+
+    GameHarness::GameHarness()
+    {
+        engine.tables = &tables;
+        engine.currentWorld = &town.world();
+        engine.inGame = true;
+    }
+
+    KzWorld::Player& GameHarness::hero()
+    {
+        return *town.world().getCurrentPlayer();
     }
 
     std::vector<DrawnImage> GuiHarness::imagesOf(const std::string& request)

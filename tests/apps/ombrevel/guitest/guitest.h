@@ -15,8 +15,11 @@
 #include <components/render/guiframedump.h>
 #include <components/render/guiimage.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/kzrender/townworld.h>
+#include <tests/fixtures/tempdir.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,6 +163,37 @@ namespace GuiTesting
     private:
         Render::GuiFrameDump mDump;
         bool mFrameOpen = false;
+    };
+
+    /// The harness in a game: one hero in the synthetic town over the same
+    /// engine, which is in a game and hands out the town's world. Test thread
+    /// only.
+    class GameHarness : public GuiHarness
+    {
+    public:
+        GameHarness();
+
+        KzWorld::Player& hero();
+
+        KzRenderTesting::TownWorld town{engine};
+    };
+
+    /// A scratch directory as the working directory while it lives: the menus
+    /// look for save.sav and write it there.
+    class InScratchDirectory
+    {
+    public:
+        InScratchDirectory() : mPrevious(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(mDirectory.path());
+        }
+        ~InScratchDirectory() { std::filesystem::current_path(mPrevious); }
+        InScratchDirectory(const InScratchDirectory&) = delete;
+        InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+
+    private:
+        Fixtures::TempDir mDirectory;
+        std::filesystem::path mPrevious;
     };
 
     /// The synthetic game's tables (loaded once per process).

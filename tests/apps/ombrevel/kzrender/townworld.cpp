@@ -73,8 +73,13 @@ namespace KzRenderTesting
         return files().archive.at(name);
     }
 
-    TownWorld::TownWorld()
-        : mItems((useSyntheticGame(), tables()), Random::DummyRng::instance), mPlayers(tables(), mItems)
+    TownWorld::TownWorld() : TownWorld(std::make_unique<TestDoubles::FakeEngine>(), nullptr) {}
+
+    TownWorld::TownWorld(TestDoubles::FakeEngine& engine) : TownWorld(nullptr, &engine) {}
+
+    TownWorld::TownWorld(std::unique_ptr<TestDoubles::FakeEngine> ownEngine, TestDoubles::FakeEngine* engine)
+        : mOwnEngine(std::move(ownEngine)), mEngine(engine ? *engine : *mOwnEngine),
+          mItems((useSyntheticGame(), tables()), Random::DummyRng::instance), mPlayers(tables(), mItems)
     {
         mEngine.tables = &tables();
         mEngine.gui = &mGui;

@@ -33,6 +33,9 @@ namespace KzRenderTesting
         static constexpr int32_t doorTileY = 10;
 
         TownWorld();
+        /// Over an engine the test already has (there is one engine at a time);
+        /// it must outlive the town.
+        explicit TownWorld(TestDoubles::FakeEngine& engine);
         ~TownWorld();
 
         KzWorld::World& world() { return *mWorld; }
@@ -47,7 +50,10 @@ namespace KzRenderTesting
         void fillState(KzRender::RenderState& state, KzRender::Renderer& renderer);
 
     private:
-        TestDoubles::FakeEngine mEngine;
+        explicit TownWorld(std::unique_ptr<TestDoubles::FakeEngine> ownEngine, TestDoubles::FakeEngine* engine);
+
+        std::unique_ptr<TestDoubles::FakeEngine> mOwnEngine;
+        TestDoubles::FakeEngine& mEngine;
         TestDoubles::FakeGuiManager mGui;
         TestDoubles::FakeMultiplayer mEndpoint;
         KzWorld::ItemFactory mItems;

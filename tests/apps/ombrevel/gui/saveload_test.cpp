@@ -1,0 +1,91 @@
+#include <apps/ombrevel/gui/guimanagerimpl.h>
+#include <apps/ombrevel/kzsavegame/gamesaver.h>
+#include <apps/ombrevel/kzworld/hoverstatus.h>
+#include <apps/ombrevel/kzworld/world.h>
+#include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/engine_game/enginegame.h>
+#include <tests/apps/ombrevel/guitest/guitest.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::string worldText(const KzWorld::World& world)
+    {
+        Serial::TextWriteStream out;
+        {
+            KzSaveGame::GameSaver saver(out);
+            world.save(saver);
+        }
+        auto [data, size] = out.getData();
+        return std::string(reinterpret_cast<const char*>(data), size);
+    }
+
+    TEST(SaveAndLoadTest, aGameSavedFromThePauseMenuLoadsIntoAFreshEngineAsTheSameWorld)
+    {
+        GuiTesting::InScratchDirectory scratch;
+
+        std::string saved;
+        {
+            GuiTesting::GameHarness harness;
+            KzGui::GuiManagerImpl gui(harness.engine);
+            harness.engine.gui = &gui;
+            KzWorld::HoverStatus hover;
+            auto frame = [&] { harness.frame([&] { gui.update(true, harness.engine.paused, hover); }); };
+            harness.town.placeHero(6, 7);
+            for (int i = 0; i < 5; i++)
+                harness.town.tick();
+            frame();
+            harness.engine.paused = true;
+            frame();
+            // "Save Game" is the active item.
+            gui.notify(Engine::KeyboardInputAction::Accept);
+            frame();
+            EXPECT_FALSE(harness.engine.paused);
+            saved = worldText(harness.town.world());
+        }
+        ASSERT_EQ(Fixtures::readFile("save.sav"), saved);
+
+        EngineTests::EngineGame game;
+        ASSERT_TRUE(game.setUp(Engine::GameOptions{}));
+        game.engine->startGameFromSave("save.sav");
+        EXPECT_TRUE(game.engine->isInGame());
+        EXPECT_EQ(worldText(*game.engine->world()), saved);
+    }
+
+    TEST(SaveAndLoadTest, aLoadGameThatStartsNoGameLeavesTheHeroSelectionWhereCancelAndExitStillWork)
+    {
+        GuiTesting::InScratchDirectory scratch;
+        Fixtures::writeFile("save.sav", "not a saved game\n");
+        GuiTesting::GuiHarness harness;
+        KzGui::GuiManagerImpl gui(harness.engine);
+        KzWorld::HoverStatus hover;
+        // The fake engine, like the real one given a damaged save, stays out of a game.
+        auto frames = [&](int count)
+        {
+            for (int i = 0; i < count; i++)
+                harness.frame([&] { gui.update(harness.engine.inGame, false, hover); });
+        };
+        frames(1);
+        harness.click(640, 240 + 192 + 21);
+        frames(2);
+
+        // "Load Game" at (262, 377) of the window at (320, 240).
+        harness.doubleClick(320 + 262 + 160, 240 + 377 + 16);
+        frames(4);
+        EXPECT_EQ(harness.engine.loadedSaves, std::vector<std::string>{"save.sav"});
+        EXPECT_EQ(harness.imagesOf("ui_art/selhero.pcx").size(), 1u);
+
+        harness.click(320 + 427 + 70, 240 + 422 + 17);
+        frames(2);
+        EXPECT_EQ(harness.imagesOf("ui_art/mainmenu.pcx").size(), 1u);
+        EXPECT_FALSE(harness.engine.stopped);
+        harness.click(640, 240 + 363 + 21);
+        frames(1);
+        EXPECT_TRUE(harness.engine.stopped);
+    }
+}
