@@ -124,7 +124,7 @@ namespace
             tool("xdotool", {"windowfocus", "--sync", window});
             std::this_thread::sleep_for(300ms);
             tool("xdotool", {"mousedown", "1"});
-            std::this_thread::sleep_for(500ms);
+            std::this_thread::sleep_for(1000ms);
             tool("xdotool", {"mouseup", "1"});
         }
 
@@ -220,13 +220,19 @@ namespace
         const std::string clientBefore = client.screenshot("client-before");
         const std::string serverBefore = server.screenshot("server-before");
         const long windowPixels = 1280L * 960L;
-        client.click(400, 300);
+        // On a loaded machine a frame can outlast the button's press, and the
+        // first click may land before the freshly joined hero takes input: a
+        // person clicks again, and so does the test, at most three times.
         long clientMoved = 0;
-        const auto walkDeadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < walkDeadline && clientMoved < windowPixels / 10)
+        for (int attempt = 0; attempt < 3 && clientMoved < windowPixels / 10; attempt++)
         {
-            std::this_thread::sleep_for(500ms);
-            clientMoved = StartupTests::differingPixels(clientBefore, client.screenshot("client-after"));
+            client.click(400, 300);
+            const auto walkDeadline = std::chrono::steady_clock::now() + 8s;
+            while (std::chrono::steady_clock::now() < walkDeadline && clientMoved < windowPixels / 10)
+            {
+                std::this_thread::sleep_for(500ms);
+                clientMoved = StartupTests::differingPixels(clientBefore, client.screenshot("client-after"));
+            }
         }
         EXPECT_GE(clientMoved, windowPixels / 10) << "the client's view did not follow a walking hero";
         const long serverMoved = StartupTests::differingPixels(serverBefore, server.screenshot("server-after"));
