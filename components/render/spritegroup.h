@@ -48,6 +48,22 @@ namespace Render
         /// Deletes every frame's texture; the handles stay in the group.
         void destroy();
 
+        /// Writes the CEL or CL2 file as an animated GIF of frame 0's size that
+        /// loops forever: one image per frame, 10 hundredths of a second each,
+        /// each with an exact colour table of its own, the part of a larger
+        /// frame beyond frame 0's size cut off. Nothing is written for a file
+        /// without frames. A frame 0 with a side of 0 or above 32767, or a file
+        /// that cannot be written, gives the GIF writer's line on standard
+        /// output (gifwriter.h); a picture SDL cannot make, one line on
+        /// standard error. Decodes the file itself: any thread, no GL.
+        static void toGif(const std::string& celPath, const std::string& gifPath);
+        /// Writes every frame of the CEL or CL2 file side by side, top-aligned,
+        /// as one PNG with an alpha channel, replacing the file. A sprite with
+        /// no pixels, a picture SDL cannot make or a file that cannot be
+        /// written gives one line on standard error naming the path and the
+        /// reason. Any thread, no GL.
+        static void toPng(const std::string& celPath, const std::string& pngPath);
+
     private:
         std::vector<void*> mFrames;
         int32_t mWidth = 0;

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits.h>
+#include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,7 +298,29 @@ namespace Settings
         static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "a checked read is for numbers");
         try
         {
-            return get<T>(section, name, defaultValue);
+            // get() narrows to T unchecked; a hand-edited value that does not fit
+            // (a width of 99999999999, an unsigned -1) must warn like one that
+            // holds no number, rather than wrap into something else.
+            if constexpr (std::is_integral_v<T>)
+            {
+                using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
+                const Wide wide = get<Wide>(section, name, Wide(defaultValue));
+                const char* stored = mImpl->lookUp(section, name);
+                // stoull takes "-1" as its largest value.
+                const std::string_view text = stored ? std::string_view(stored) : std::string_view();
+                const size_t first = text.find_first_not_of(" \t");
+                const bool negativeText = first != std::string_view::npos && text[first] == '-';
+                if ((std::is_unsigned_v<T> && negativeText) || !std::in_range<T>(wide))
+                    throw std::out_of_range("the value does not fit");
+                return T(wide);
+            }
+            else
+            {
+                const long double wide = get<long double>(section, name, defaultValue);
+                if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<T>::max())
+                    throw std::out_of_range("the value does not fit");
+                return T(wide);
+            }
         }
         catch (const std::logic_error&)
         {

@@ -52,8 +52,9 @@ namespace Settings
         template <typename T> T get(const std::string& section, const std::string& name, T defaultValue = T()) const;
 
         /// get() for numbers in files people edit by hand: a value that holds no
-        /// number, or one out of range, prints one warning naming the file,
-        /// section and key and gives `defaultValue` instead of throwing.
+        /// number, or one that does not fit T (a negative one for an unsigned
+        /// T), prints one warning naming the file, section and key and gives
+        /// `defaultValue` instead of throwing or narrowing.
         template <typename T> T getChecked(const std::string& section, const std::string& name, T defaultValue) const;
 
         /// Stores the value as text ("true"/"false", decimal integers, six

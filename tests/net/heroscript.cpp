@@ -89,11 +89,17 @@ namespace NetTest
                     inputs.emplace_back(PlayerInput::ChangeLevelData{1}, id);
                 else if (tick > 900 && tick < 2600)
                 {
-                    // No forced attacks: one waiting for its hero to stop is not
-                    // in a saved world, so a client joining meanwhile would part
-                    // from the others.
+                    // Forced attacks two ticks running: the second waits for
+                    // the first swing to end, so a client that joins meanwhile
+                    // (the late joiner comes in a few ticks after 1,000) has
+                    // to take it over from the map.
                     if (tick % 30 == 0 && monster)
                         inputs.emplace_back(PlayerInput::TargetActorData{monster->getId()}, id);
+                    else if (tick % 45 == 7 || tick % 45 == 8)
+                    {
+                        const Vec2<int32_t> here = tileOf(*hero);
+                        inputs.emplace_back(PlayerInput::ForceAttackData{Vec2<int32_t>(here.x + 1, here.y)}, id);
+                    }
                     else if (tick % 30 == 15 && !monster)
                         inputs.push_back(stroll(*hero, tick, 30));
                 }

@@ -132,6 +132,20 @@ namespace KzWorld
 
         mMonsterType = loader.load<uint8_t>();
 
+        mInvuln = loader.load<bool>();
+        if (loader.load<bool>())
+            mForceAttack = Vec2<int32_t>(loader);
+        if (loader.load<bool>())
+        {
+            auto spell = SpellId(loader.load<int32_t>());
+            Vec2<int32_t> tile(loader);
+            // castSpell keeps only spells the tables can cast, and the spell
+            // state it turns into takes its casting animation from the row.
+            if (!isSpellCastable(spell))
+                throw Serial::LoadError("a waiting spell can be cast");
+            mPendingSpell = std::pair(spell, tile);
+        }
+
         // The save holds only the dialog menu texts; the rest comes again from
         // the NPC's record, so that a loaded game or a joining client's NPCs
         // still gossip.
@@ -195,6 +209,19 @@ namespace KzWorld
             missile->save(saver);
 
         saver.save(mMonsterType);
+
+        // What the base state has yet to start, and the engine's flag: a world
+        // loaded while either waits (a joining peer's) must go on as this one.
+        saver.save(mInvuln);
+        saver.save(mForceAttack.has_value());
+        if (mForceAttack)
+            mForceAttack->save(saver);
+        saver.save(mPendingSpell.has_value());
+        if (mPendingSpell)
+        {
+            saver.save(static_cast<int32_t>(mPendingSpell->first));
+            mPendingSpell->second.save(saver);
+        }
     }
 
     void Actor::setBehaviour(std::unique_ptr<Behaviour> behaviour)

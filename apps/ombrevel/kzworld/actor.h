@@ -125,9 +125,10 @@ namespace KzWorld
         /// A town NPC from its executable record: its sprite, idle sequence,
         /// texts, name and id; it passes everywhere.
         Actor(World& world, const DiabloExe::Npc& npc, const DiabloExe::DiabloExe& exe);
-        /// Reads what save() wrote (Serial::LoadError when it cannot). A town
-        /// NPC's gossip, quest and before-dungeon texts, which the save does not
-        /// hold, come again from its executable record.
+        /// Reads what save() wrote (Serial::LoadError when it cannot, or when
+        /// a waiting spell is one the tables cannot cast). A town NPC's gossip,
+        /// quest and before-dungeon texts, which the save does not hold, come
+        /// again from its executable record.
         Actor(World& world, KzSaveGame::GameLoader& loader);
 
         Actor(const Actor&) = delete;
@@ -136,6 +137,8 @@ namespace KzWorld
         virtual const std::string& getTypeId() const { return typeId; }
         virtual ~Actor();
         /// The body, inside the category "Actor"; the owner writes the type id.
+        /// It holds everything a tick reads that cannot be worked out again,
+        /// the waiting attack and spell and the invulnerability included.
         virtual void save(KzSaveGame::GameSaver& saver) const;
         virtual int32_t getOnKilledExperience() const { return 0; }
         /// Picks the sprites that fit the actor's state; a plain actor keeps its own.

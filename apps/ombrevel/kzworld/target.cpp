@@ -3,7 +3,6 @@
 #include <apps/ombrevel/kzsavegame/gameloader.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/actor.h>
-#include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/misc/assert.h>
 
@@ -57,15 +56,12 @@ namespace KzWorld
                 if (action > uint8_t(ItemAction::cursor))
                     throw Serial::LoadError("floor item target action is 0 or 1");
                 Tile tile(loader);
-                GameLevel* level = loader.currentlyLoadingLevel;
-                if (!level)
+                if (!loader.currentlyLoadingLevel)
                     throw Serial::LoadError("a floor item target is loaded inside a level");
-                // The level's floor items were read before its actors, so the item
-                // that the target names can be checked at once.
-                if (level->getItemMap().getItemAt(tile))
-                    mData = ItemTarget{ItemAction(action), tile};
-                else
-                    clear();
+                // Kept whether an item lies there or not: a target outlives its
+                // item (taken by another actor, or still falling), and the actor
+                // walks on to the tile and acts on what it finds there then.
+                mData = ItemTarget{ItemAction(action), tile};
                 break;
             }
             case uint8_t(Type::Tile): mData = Vec2<int32_t>(loader); break;

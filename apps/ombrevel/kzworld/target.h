@@ -61,10 +61,10 @@ namespace KzWorld
 
         void save(KzSaveGame::GameSaver& saver) const;
         /// Reads what save() wrote. An actor is linked by a fix-up when the whole
-        /// world has been read, and must exist then. A floor item is taken from
-        /// the level being loaded: when none lies on its tile the target loads as
-        /// none; a floor-item target outside a level's load, or an action other
-        /// than 0 or 1, is a failed load (Serial::LoadError).
+        /// world has been read, and must exist then. A floor-item target keeps
+        /// its tile whether an item lies there now or not, as it does in play; a
+        /// floor-item target outside a level's load, or an action other than 0
+        /// or 1, is a failed load (Serial::LoadError).
         void load(KzSaveGame::GameLoader& loader);
 
     private:

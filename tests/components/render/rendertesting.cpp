@@ -15,7 +15,12 @@ namespace RenderTesting
     {
         const char* const celIni = "[pillars]\nwidth = 32\nheight = 32\n"
                                    "[small]\nwidth = 3\nheight = 2\n"
-                                   "[cursor]\nwidth = 29\nheight = 29\n";
+                                   "[cursor]\nwidth = 29\nheight = 29\n"
+                                   "[tiny]\nwidth = 2\nheight = 1\n"
+                                   "[noise]\nwidth = 300\nheight = 200\n"
+                                   "[flat]\nwidth = 0\nheight = 4\n"
+                                   "[wide]\nwidth = 40000\nheight = 1\n"
+                                   "[tall]\nwidth = 1\nheight = 40000\n";
 
         int16_t indexOf(char c)
         {
@@ -76,10 +81,12 @@ namespace RenderTesting
         return Fixtures::CelEncoder::plain(encoded);
     }
 
-    Archive::Archive(const std::map<std::string, std::string>& files)
+    Archive::Archive(const std::map<std::string, std::string>& files) : Archive(files, palette()) {}
+
+    Archive::Archive(const std::map<std::string, std::string>& files, const Fixtures::PaletteBuilder& townPalette)
     {
         Fixtures::MpqBuilder builder;
-        builder.add("levels\\towndata\\town.pal", palette().bytes());
+        builder.add("levels\\towndata\\town.pal", townPalette.bytes());
         for (const auto& [name, contents] : files)
             builder.add(KzIO::getStormLibPath(name), contents);
         builder.write(mDir.file("data.mpq"));

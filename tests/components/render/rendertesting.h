@@ -29,6 +29,11 @@ namespace RenderTesting
     inline const char* const tilesCel = "data/pillars.cel"; ///< 32 x 32 frames
     inline const char* const smallCel = "data/small.cel";   ///< 3 x 2 frames
     inline const char* const cursorCel = "data/cursor.cel"; ///< 29 x 29 frames
+    inline const char* const tinyCel = "data/tiny.cel";     ///< 2 x 1 frames
+    inline const char* const noiseCel = "data/noise.cel";   ///< 300 x 200 frames
+    inline const char* const flatCel = "data/flat.cel";     ///< 0 x 4 frames
+    inline const char* const wideCel = "data/wide.cel";     ///< 40000 x 1 frames
+    inline const char* const tallCel = "data/tall.cel";     ///< 1 x 40000 frames
     /// The palette of every test sprite (the town palette).
     Fixtures::PaletteBuilder palette();
 
@@ -40,12 +45,13 @@ namespace RenderTesting
     /// A CEL file of run-length frames.
     std::string celFile(const std::vector<Fixtures::IndexedFrame>& frames);
 
-    /// An archive with the palette and the given files (names "/" separated),
-    /// open while the object lives.
+    /// An archive with the palette (palette() unless given) and the given
+    /// files (names "/" separated), open while the object lives.
     class Archive
     {
     public:
         explicit Archive(const std::map<std::string, std::string>& files);
+        Archive(const std::map<std::string, std::string>& files, const Fixtures::PaletteBuilder& townPalette);
         ~Archive();
         Archive(const Archive&) = delete;
         Archive& operator=(const Archive&) = delete;

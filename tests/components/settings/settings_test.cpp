@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -159,6 +164,41 @@ namespace
         EXPECT_EQ(settings.getChecked<unsigned>("Game", "good", 1), 32u);
         EXPECT_EQ(settings.getChecked<unsigned char>("Game", "missing", 9), 9);
         EXPECT_EQ(GetCapturedStdout(), "");
+    }
+
+    TEST_F(SettingsFiles, checkedReadsOfNumbersThatDoNotFitTheTypeWarnAndTakeTheDefault)
+    {
+        auto settings = dataFile("[D]\nhuge = 99999999999\nminusOne = -1\nspaced = \t-7\nbyte = 256\n"
+                                 "low = -129\nfits = 4294967295\nexp = 1e-5\nbig = 1e39\n");
+        struct Case
+        {
+            std::function<long double()> read;
+            long double expected;
+            bool warns;
+        };
+        const std::vector<std::pair<std::string, Case>> cases = {
+            {"huge as uint32", {[&] { return settings.getChecked<uint32_t>("D", "huge", 7); }, 7, true}},
+            {"huge as int", {[&] { return settings.getChecked<int>("D", "huge", 7); }, 7, true}},
+            {"huge as int64", {[&] { return settings.getChecked<int64_t>("D", "huge", 7); }, 99999999999.0L, false}},
+            {"-1 as unsigned", {[&] { return settings.getChecked<unsigned>("D", "minusOne", 7); }, 7, true}},
+            {"-7 after a tab as unsigned", {[&] { return settings.getChecked<uint64_t>("D", "spaced", 7); }, 7, true}},
+            {"-1 as int", {[&] { return settings.getChecked<int>("D", "minusOne", 7); }, -1, false}},
+            {"256 as uint8", {[&] { return settings.getChecked<uint8_t>("D", "byte", 7); }, 7, true}},
+            {"-129 as int8", {[&] { return settings.getChecked<int8_t>("D", "low", 7); }, 7, true}},
+            {"2^32 - 1 as uint32",
+             {[&] { return settings.getChecked<uint32_t>("D", "fits", 7); }, 4294967295.0L, false}},
+            {"1e-5 as unsigned reads 1", {[&] { return settings.getChecked<unsigned>("D", "exp", 7); }, 1, false}},
+            {"1e39 as float", {[&] { return settings.getChecked<float>("D", "big", 7); }, 7, true}},
+            {"1e39 as double", {[&] { return settings.getChecked<double>("D", "big", 7); }, 1e39L, false}},
+        };
+        for (const auto& [name, c] : cases)
+        {
+            CaptureStdout();
+            const long double value = c.read();
+            const std::string warning = GetCapturedStdout();
+            EXPECT_NEAR(double(value), double(c.expected), std::fabs(double(c.expected)) * 1e-6) << name;
+            EXPECT_EQ(!warning.empty(), c.warns) << name << ": " << warning;
+        }
     }
 
     TEST_F(SettingsFiles, setStoresTheTextFormsAndSaveKeepsOrderAndOnlyUserValues)

@@ -187,11 +187,24 @@ namespace
         EXPECT_LT(mid, zeta);
     }
 
-    TEST_F(LevelSave, aFloorItemTargetOnATileWithoutALyingItemLoadsAsNone)
+    TEST_F(LevelSave, aFloorItemTargetLoadsAsSavedWhetherItsItemLiesThereStillFallsOrIsGone)
     {
-        hero->mTarget = Target(Target::ItemTarget{Target::ItemAction::inventory, Tile({5, 4})});
-        GameLevel& loaded = reload(saveLevel(level));
-        EXPECT_FALSE(loaded.getActorById(hero->getId())->hasTarget()) << "the gold on (5, 4) is still falling";
+        // The hero walks on to the tile in every case and picks up what lies
+        // there when he arrives; the loaded hero must do the same.
+        const std::pair<Vec2<int32_t>, const char*> tiles[] = {
+            {{4, 4}, "an item lying there"},
+            {{5, 4}, "gold still falling"},
+            {{6, 6}, "nothing, the item was taken"},
+        };
+        for (const auto& [tile, what] : tiles)
+        {
+            hero->mTarget = Target(Target::ItemTarget{Target::ItemAction::inventory, Tile(tile)});
+            GameLevel& loaded = reload(saveLevel(level));
+            const Target& copy = loaded.getActorById(hero->getId())->mTarget;
+            ASSERT_EQ(copy.getType(), Target::Type::Item) << what;
+            EXPECT_EQ(copy.get<Target::ItemTarget>().tile.pos, tile) << what;
+            EXPECT_EQ(copy.get<Target::ItemTarget>().action, Target::ItemAction::inventory) << what;
+        }
     }
 
     /// What a damaged or forged save may hold, each refused as a failed load.

@@ -65,6 +65,10 @@ namespace
                                   KzWorld::SpellId(24)};
         static_cast<KzWorld::BasicMonsterBehaviour&>(*monster->getBehaviour()).mTicksSinceLastAction = 42;
         player->mStats.mExperience = 1234;
+        // What waits for the next tick, and the engine's flag.
+        player->mInvuln = true;
+        player->mPendingSpell = std::pair(KzWorld::SpellId(6), Vec2<int32_t>(9, 4));
+        monster->forceAttack({6, 6});
 
         std::string saved = levelText(*level);
         size_t requestsBefore = renderer.services.requests.size();
@@ -88,6 +92,12 @@ namespace
         EXPECT_EQ(loaded->getPlayers()[0], loadedPlayer);
         EXPECT_EQ(loadedPlayer->mMoveHandler.getSpeed(), player->mMoveHandler.getSpeed());
         EXPECT_EQ(loadedPlayer->mMoveHandler.getPathRateTicks(), 6);
+        EXPECT_TRUE(loadedPlayer->mInvuln);
+        EXPECT_FALSE(loadedMonster->mInvuln);
+        EXPECT_EQ(loadedPlayer->mPendingSpell, player->mPendingSpell);
+        EXPECT_EQ(loadedMonster->mForceAttack, monster->mForceAttack);
+        EXPECT_FALSE(loadedPlayer->mForceAttack);
+        EXPECT_FALSE(loadedMonster->mPendingSpell);
 
         // The sprites are asked for again under the same paths.
         std::vector<std::string> again(renderer.services.requests.begin() + std::ptrdiff_t(requestsBefore),
@@ -136,6 +146,17 @@ namespace
                                       "      I32 0\n      I32 0\n      I32 0\n";
         for (const char* replacement : {"BOOL true\n      STRING 14\nnull-behaviour\n", "BOOL false\n"})
             EXPECT_THROW(load(edited(levelText(*level), behaviour, replacement)), Serial::LoadError) << replacement;
+    }
+
+    TEST_F(SaveLoadTest, aWaitingSpellTheTablesCannotCastIsAFailedLoad)
+    {
+        // Spell 2 has no row in the tables.
+        player->mPendingSpell = std::pair(KzWorld::SpellId(1), Vec2<int32_t>(9, 4));
+        const std::string saved = levelText(*level);
+        EXPECT_NO_THROW(load(saved));
+        EXPECT_THROW(
+            load(edited(saved, "BOOL true\n      I32 1\n      I32 9\n", "BOOL true\n      I32 2\n      I32 9\n")),
+            Serial::LoadError);
     }
 
     TEST_F(SaveLoadTest, anIncompletePlayerMustNotBeSaved)

@@ -4,6 +4,9 @@
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/missile/missile.h>
 #include <apps/ombrevel/kzworld/monster.h>
+#include <apps/ombrevel/kzworld/statemachine.h>
+
+#include <functional>
 
 namespace
 {
@@ -297,5 +300,101 @@ namespace
         ASSERT_NE(loaded->getCurrentPlayer(), nullptr);
         EXPECT_EQ(loaded->getCurrentPlayer()->getId(), players[0]->getId());
         EXPECT_EQ(loaded->getPlayers().size(), 2u);
+    }
+
+    TEST_F(DeterminismTest, aWorldSavedWhileAHeroWaitsToActGoesOnAlikeOnceLoaded)
+    {
+        // The compact game: a Warrior walks the town toward the item he
+        // targets; on level 1 a Rogue fights the Grave Walker. Each case
+        // brings it to a state that only the saved world can carry on, saves
+        // it, and runs the original and the loaded world side by side.
+        struct Waiting
+        {
+            const char* what;
+            /// Brings the game into the state; false when it never got there.
+            std::function<bool(KzWorld::Player& warrior, KzWorld::Player& rogue, Actor& monster)> reach;
+        };
+        auto stepUntil =
+            [this](const std::function<std::vector<PlayerInput>()>& inputs, const std::function<bool()>& reached)
+        {
+            for (int32_t tick = 0; tick < 300; tick++)
+            {
+                step(game, inputs());
+                if (reached())
+                    return true;
+            }
+            return false;
+        };
+        auto at = [](const Actor& actor) { return actor.mMoveHandler.getCurrentPosition().current(); };
+
+        const Waiting cases[] = {
+            {"a forced attack asked for while the attack before it plays",
+             [&](KzWorld::Player&, KzWorld::Player& rogue, Actor& monster)
+             {
+                 return stepUntil(
+                     [&] { return std::vector{PlayerInput(PlayerInput::ForceAttackData{at(monster)}, rogue.getId())}; },
+                     [&] { return rogue.mForceAttack.has_value(); });
+             }},
+            {"a spell asked for while the attack before it plays",
+             [&](KzWorld::Player&, KzWorld::Player& rogue, Actor& monster)
+             {
+                 const Vec2<int32_t> aim = at(monster);
+                 return stepUntil(
+                     [&] {
+                         return std::vector{PlayerInput(PlayerInput::CastSpellData{aim.x, aim.y}, rogue.getId())};
+                     },
+                     [&] { return rogue.mPendingSpell.has_value(); });
+             }},
+            {"an invulnerable hero whom a monster strikes",
+             [&](KzWorld::Player&, KzWorld::Player& rogue, Actor&)
+             {
+                 // The engine's invulnerability option; a sturdy monster comes
+                 // up beside her, and the state holds once it swings at her.
+                 rogue.mInvuln = true;
+                 GameLevel& dungeon = *rogue.getLevel();
+                 Actor* king =
+                     std::make_unique<KzWorld::Monster>(*game.world, tables().getMonster("Hollow King")).release();
+                 const Vec2<int32_t> beside = dungeon.getFreeSpotNear(at(rogue) + Vec2<int32_t>(1, 0), 3);
+                 king->teleport(&dungeon, KzWorld::Position(beside, Misc::Direction(Misc::Direction8::south)));
+                 return stepUntil([] { return std::vector<PlayerInput>(); },
+                                  [&] { return king->getStateMachine().size() > 1; });
+             }},
+            {"a floor item target whose item someone else took",
+             [&](KzWorld::Player& warrior, KzWorld::Player&, Actor&)
+             {
+                 // What another hero's pickup leaves: the tile is empty, the
+                 // Warrior still walks there.
+                 return warrior.getLevel()->getItemMap().takeItemAt(KzWorld::Tile({4, 4})).has_value() &&
+                        warrior.mTarget.getType() == KzWorld::Target::Type::Item;
+             }},
+        };
+
+        for (const Waiting& waiting : cases)
+        {
+            // A new game whose peers have no players yet.
+            game.endpoint = TestDoubles::FakeMultiplayer();
+            buildCompactGame(game);
+            KzWorld::Player& warrior = *game.world->getPlayers()[0];
+            KzWorld::Player& rogue = *game.world->getPlayers()[1];
+            std::vector<Actor*> dungeon;
+            game.world->getLevel(1)->getActors(dungeon);
+            Actor& monster = *dungeon.front();
+            ASSERT_EQ(monster.getTypeId(), KzWorld::Monster::typeId);
+            ASSERT_TRUE(waiting.reach(warrior, rogue, monster)) << waiting.what;
+
+            const std::string text = saveText(*game.world);
+            Peer loaded = loadedPeer(text, game);
+            ASSERT_TRUE(loaded.world) << waiting.what;
+            EXPECT_EQ(firstDifference(text, saveText(*loaded.world)), "") << waiting.what;
+            for (int64_t tick = 1; tick <= 300; tick++)
+            {
+                step(game);
+                step(loaded);
+                const std::string difference = firstDifference(saveText(*game.world), saveText(*loaded.world));
+                EXPECT_EQ(difference, "") << waiting.what << ", tick " << tick << " after the load";
+                if (!difference.empty())
+                    break;
+            }
+        }
     }
 }

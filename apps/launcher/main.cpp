@@ -1,0 +1,6 @@
+#include <apps/launcher/launcher.h>
+
+int main(int argc, char** argv)
+{
+    return Launcher::runLauncher(argc, argv);
+}

@@ -1,0 +1,296 @@
+#include <apps/launcher/launcher.h>
+
+#include <apps/launcher/launcherlayout.h>
+#include <components/guimisc/filepick.h>
+
+#include <tests/components/render/gltesting.h>
+#include <tests/fixtures/fakezenity.h>
+#include <tests/fixtures/processresources.h>
+#include <tests/fixtures/sdlevents.h>
+#include <tests/fixtures/subprocess.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using GuiMisc::GuiRect;
+    using Launcher::LauncherLayout;
+    using RenderTesting::Picture;
+    using RenderTesting::rgba;
+
+    constexpr uint32_t bannerColour = rgba(200, 100, 50, 255);
+    constexpr uint32_t white = rgba(255, 255, 255, 255);
+
+    Picture solid(int32_t width, int32_t height, uint32_t colour)
+    {
+        return Picture{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), colour)};
+    }
+
+    /// Resources with a flat 400 x 50 banner, the two button images and the
+    /// user settings; the launcher's window in this process.
+    class LauncherWindow : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RenderTesting::useResources();
+            const Fixtures::TestResources& resources = Fixtures::processResources();
+            imageDirectory = resources.path() + "/launcher";
+            fs::create_directories(imageDirectory);
+            RenderTesting::writePng(solid(400, 50, bannerColour), imageDirectory + "/banner.png");
+            RenderTesting::writePng(solid(16, 16, rgba(10, 20, 30, 255)), imageDirectory + "/play.png");
+            RenderTesting::writePng(solid(16, 16, rgba(40, 50, 60, 255)), imageDirectory + "/graphics.png");
+            resources.write("settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
+            userSettings = resources.write("settings-user.ini", "[Game]\nPathEXE = /old/Diablo.exe\nPathMPQ =\n");
+            handler = GuiMisc::StandaloneGuiHandler::create("Ombrevel Launcher", Render::RenderSettings{800, 600});
+            ASSERT_TRUE(handler);
+        }
+
+        void open()
+        {
+            window = std::make_unique<Launcher::LauncherWindow>(*handler);
+            layout = LauncherLayout::of(800, 600, window->getBannerWidth(), window->getBannerHeight());
+            running = window->frame();
+        }
+
+        void frames(int count)
+        {
+            for (int i = 0; i < count && running; i++)
+                running = window->frame();
+        }
+
+        /// A left click at the middle of the rectangle, and the frames that show it.
+        void click(const GuiRect& rect)
+        {
+            ImVec2 at = rect.centre();
+            Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
+            Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
+            Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+            frames(3);
+        }
+
+        GuiMisc::FilePickLayout picker(const GuiRect& row) const
+        {
+            return GuiMisc::filePickLayout(row.x, row.y, row.width, row.height, LauncherLayout::pickerLabelWidth);
+        }
+
+        /// How many white pixels a rectangle of the last drawn frame holds.
+        static int whitePixels(const GuiRect& rect)
+        {
+            Picture picture =
+                GlTesting::readWindow(int32_t(rect.x), int32_t(rect.y), int32_t(rect.width), int32_t(rect.height));
+            return int(std::count(picture.pixels.begin(), picture.pixels.end(), white));
+        }
+
+        Fixtures::FakeZenity zenity;
+        std::string imageDirectory;
+        std::string userSettings;
+        std::unique_ptr<GuiMisc::StandaloneGuiHandler> handler;
+        std::unique_ptr<Launcher::LauncherWindow> window;
+        LauncherLayout layout;
+        bool running = true;
+    };
+
+    TEST_F(LauncherWindow, theBannerFillsTheTopRowAtTheWindowsWidthInItsProportions)
+    {
+        open();
+        frames(1);
+        EXPECT_EQ(layout.banner, (GuiRect{0, 0, 800, 100})) << "800 / 400 x 50";
+        // Right of the mode buttons and their labels, the banner alone.
+        EXPECT_EQ(GlTesting::readWindow(170, 0, 630, 100), solid(630, 100, bannerColour));
+        EXPECT_NE(GlTesting::readWindow(0, 100, 1, 1).at(0, 0), bannerColour);
+        EXPECT_EQ(
+            GlTesting::readWindow(int32_t(layout.playButton.centre().x), int32_t(layout.playButton.centre().y), 1, 1)
+                .at(0, 0),
+            rgba(10, 20, 30, 255));
+        EXPECT_EQ(GlTesting::readWindow(int32_t(layout.graphicsButton.centre().x),
+                                        int32_t(layout.graphicsButton.centre().y), 1, 1)
+                      .at(0, 0),
+                  rgba(40, 50, 60, 255));
+    }
+
+    TEST_F(LauncherWindow, theModeButtonsSwitchBetweenThePickersAndThePlaceholder)
+    {
+        open();
+        frames(1);
+        EXPECT_EQ(window->getMode(), Launcher::Mode::play);
+        EXPECT_GT(whitePixels(layout.playLabel), 0);
+        EXPECT_EQ(whitePixels(layout.graphicsLabel), 0);
+
+        click(layout.graphicsButton);
+        frames(1);
+        EXPECT_EQ(window->getMode(), Launcher::Mode::graphics);
+        EXPECT_EQ(whitePixels(layout.playLabel), 0);
+        EXPECT_GT(whitePixels(layout.graphicsLabel), 0);
+        click(picker(layout.exePicker).button);
+        EXPECT_TRUE(zenity.runs().empty()) << "no pickers in the GRAPHICS mode";
+
+        click(layout.playButton);
+        EXPECT_EQ(window->getMode(), Launcher::Mode::play);
+        zenity.answer("/games/my \"Diablo\".exe\n");
+        click(picker(layout.exePicker).button);
+        ASSERT_EQ(zenity.runs().size(), 1u);
+        EXPECT_EQ(zenity.runs()[0], (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=*.exe"}));
+        EXPECT_EQ(window->getPathExe(), "/games/my \"Diablo\".exe");
+        EXPECT_TRUE(running);
+    }
+
+    TEST_F(LauncherWindow, everyWayOutSavesThePathsAndOnlyPlayAsksForTheGame)
+    {
+        struct
+        {
+            std::string what;
+            bool play;
+            bool typed;
+            bool closeWindow;
+        } cases[] = {
+            {"Close with a typed path", false, true, false},
+            {"Play", true, false, false},
+            {"closing the window", false, true, true},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Fixtures::writeFile(userSettings, "[Game]\nPathEXE = /old/Diablo.exe\nPathMPQ =\n");
+            running = true;
+            open();
+            if (c.typed)
+            {
+                click(picker(layout.mpqPicker).edit);
+                Fixtures::pushText("/new/DIABDAT.MPQ");
+                frames(2);
+            }
+            if (c.closeWindow)
+            {
+                Fixtures::pushQuit();
+                frames(2);
+            }
+            else
+            {
+                click(c.play ? layout.play : layout.close);
+            }
+            EXPECT_FALSE(running);
+            EXPECT_EQ(window->playPressed(), c.play);
+            window->saveSettings();
+            EXPECT_EQ(Fixtures::readFile(userSettings), std::string("[Game]\nPathEXE = /old/Diablo.exe\nPathMPQ = ") +
+                                                            (c.typed ? "/new/DIABDAT.MPQ" : "") + "\n");
+            window.reset();
+        }
+    }
+
+    TEST_F(LauncherWindow, imagesThatCannotBeLoadedDrawNothingAndTheBannerRowIsEmpty)
+    {
+        fs::remove_all(imageDirectory);
+        testing::internal::CaptureStderr();
+        open();
+        frames(1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("banner.png"), std::string::npos);
+        EXPECT_EQ(layout.banner.height, 0);
+        EXPECT_EQ(layout.exePicker.y, 10 + 90 + 4);
+        click(layout.close);
+        EXPECT_FALSE(running);
+    }
+
+    TEST_F(LauncherWindow, theCloseBarFollowsTheLowerRightCornerOfAResizedWindow)
+    {
+        open();
+        Fixtures::pushWindowResized(1000, 700);
+        frames(2);
+        layout = LauncherLayout::of(1000, 700, 400, 50);
+        EXPECT_EQ(layout.banner.height, 125);
+        EXPECT_EQ(layout.close.bottom(), 700 - 10);
+        EXPECT_EQ(layout.close.right(), 1000 - 10);
+        click(layout.close);
+        EXPECT_FALSE(running);
+    }
+
+    /// The game program's stand-in copied as `ombrevel` into a directory.
+    struct StagedGame
+    {
+        std::string directory;
+        std::string log;
+    };
+
+    StagedGame stageGame(const Fixtures::TempDir& dir, const std::string& name, bool executable = true)
+    {
+        StagedGame staged{dir.file(name), dir.file(name + ".log")};
+        fs::create_directories(staged.directory);
+        const fs::path game = fs::path(staged.directory) / "ombrevel";
+        fs::copy_file(OMBREVEL_STUB_GAME, game);
+        if (!executable)
+            fs::permissions(game, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::remove);
+        return staged;
+    }
+
+    std::vector<std::string> logLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    TEST(StartGame, runsTheGameBesideTheLauncherByItsAbsolutePathAloneWithNoShell)
+    {
+        Fixtures::TempDir dir;
+        const fs::path previous = fs::current_path();
+        for (const std::string name : {"plain", "my \"games\" $(touch PWNED) `touch PWNED`; x"})
+        {
+            SCOPED_TRACE(name);
+            StagedGame staged = stageGame(dir, name);
+            setenv("OMBREVEL_STUB_GAME_LOG", staged.log.c_str(), 1);
+            fs::current_path(dir.path());
+            EXPECT_EQ(Launcher::startGame(staged.directory + "/launcher"), 0);
+            fs::current_path(previous);
+            const std::string absolute = fs::canonical(fs::path(staged.directory) / "ombrevel").string();
+            EXPECT_EQ(logLines(staged.log), (std::vector<std::string>{"1", absolute, std::to_string(::getpid()),
+                                                                      fs::canonical(dir.path()).string()}))
+                << "argv is the absolute path alone, the parent is this process, the working directory is kept";
+            EXPECT_FALSE(fs::exists(dir.file("PWNED")));
+            EXPECT_FALSE(fs::exists(fs::path(staged.directory) / "PWNED"));
+        }
+        unsetenv("OMBREVEL_STUB_GAME_LOG");
+    }
+
+    TEST(StartGame, aGameThatIsMissingOrCannotRunGivesOneLineAndStatusOne)
+    {
+        Fixtures::TempDir dir;
+        StagedGame locked = stageGame(dir, "locked", false);
+        fs::create_directories(dir.file("empty"));
+        const std::string lockedPath = fs::canonical(fs::path(locked.directory) / "ombrevel").string();
+        struct
+        {
+            std::string argv0;
+            std::string line;
+        } cases[] = {
+            {dir.file("empty/launcher"), "Cannot start ombrevel: " + dir.file("empty/ombrevel") +
+                                             ": Internal error in realpath(): No such file or directory\n"},
+            {locked.directory + "/launcher", "Cannot start ombrevel: " + lockedPath + ": Permission denied\n"},
+        };
+        for (const auto& c : cases)
+        {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Launcher::startGame(c.argv0), 1) << c.argv0;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        }
+        EXPECT_FALSE(fs::exists(locked.log));
+    }
+
+    TEST(LauncherProgram, withoutAWindowSaysWhyAndFails)
+    {
+        Fixtures::TempDir dir;
+        Fixtures::ProcessResult run =
+            Fixtures::runProcess(OMBREVEL_LAUNCHER, {"launcher"}, dir.path(), {"SDL_VIDEODRIVER=dummy"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.out.find("Could not create window"), std::string::npos) << run.out;
+    }
+}

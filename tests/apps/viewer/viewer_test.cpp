@@ -1,0 +1,298 @@
+#include <apps/viewer/viewer.h>
+
+#include <apps/viewer/viewerlayout.h>
+#include <components/guimisc/filepick.h>
+#include <components/render/glfunctions.h>
+
+#include <tests/components/render/gltesting.h>
+#include <tests/fixtures/fakezenity.h>
+#include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/processresources.h>
+#include <tests/fixtures/sdlevents.h>
+#include <tests/fixtures/subprocess.h>
+#include <tests/fixtures/tempdir.h>
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    using GuiMisc::GuiRect;
+    using RenderTesting::Picture;
+    using Viewer::ImageRow;
+    using Viewer::PickerRow;
+
+    /// Ten frames of 3 x 2 pixels, each with its own colours.
+    std::vector<Fixtures::IndexedFrame> tenFrames()
+    {
+        std::vector<Fixtures::IndexedFrame> frames;
+        for (char f = 0; f < 10; f++)
+            frames.push_back(RenderTesting::frameFromRows({std::string{char('1' + f % 9), '.', 'a'}, "bcd"}));
+        return frames;
+    }
+
+    /// The viewer over a small archive, in this process: a window under the
+    /// offscreen driver, input pushed into SDL's queue at the places the
+    /// viewer's layout gives, and a clock the test moves.
+    class SpriteViewer : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RenderTesting::useResources();
+            Fixtures::MpqBuilder archive;
+            archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
+            archive.add("data\\small.cel", RenderTesting::celFile(tenFrames()));
+            archive.add("data\\tiny.cel", RenderTesting::celFile({RenderTesting::frameFromRows({"1."})}));
+            archive.add("data\\cursor.cel", RenderTesting::celFile({RenderTesting::solidFrame(29, 29, 3)}));
+            archive.add("Data\\Upper.CL2", "not a sprite");
+            archive.add("data\\lower.cl2", "not a sprite");
+            archive.add("data\\readme.txt", "not listed");
+            archivePath = dir.file("my \"games\" $(touch PWNED)/DIABDAT.MPQ");
+            fs::create_directories(fs::path(archivePath).parent_path());
+            archive.write(archivePath);
+            settingsPath = Fixtures::processResources().write("tessary.ini", "[tessary]\nmpqFile = " + archivePath +
+                                                                                 "\nlistFile = \n");
+            handler = GuiMisc::StandaloneGuiHandler::create("Tessary", Render::RenderSettings{800, 600, false});
+            ASSERT_TRUE(handler);
+        }
+
+        void start(std::optional<std::string> fileName = std::nullopt)
+        {
+            viewer = std::make_unique<Viewer::SpriteViewer>(*handler, std::move(fileName), [this] { return now; });
+        }
+
+        /// Frames, each one after the clock moved by `step`.
+        void frames(int count, std::chrono::milliseconds step = 0ms)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                now += step;
+                ASSERT_TRUE(viewer->frame());
+            }
+        }
+
+        /// A left click at the middle of the rectangle, and the frames that
+        /// show its press and its release.
+        void click(const GuiRect& rect)
+        {
+            ImVec2 at = rect.centre();
+            Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
+            Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
+            Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+            frames(3);
+        }
+
+        void load()
+        {
+            frames(1);
+            click(layout.pickerRow(PickerRow::load));
+        }
+
+        /// Clicks the name in the list.
+        void choose(const std::string& name)
+        {
+            const std::vector<std::string>& list = viewer->getFileList();
+            auto found = std::find(list.begin(), list.end(), name);
+            ASSERT_NE(found, list.end()) << name;
+            click(layout.nameRow(int(found - list.begin())));
+        }
+
+        /// The Animate box at the left end of its row.
+        GuiRect animateBox() const
+        {
+            GuiRect row = layout.imageRow(ImageRow::animate);
+            return GuiRect{row.x, row.y, row.height, row.height};
+        }
+
+        /// The textures of the sprite shown now.
+        std::vector<uint32_t> shownTextures() const
+        {
+            std::vector<uint32_t> textures;
+            const Render::SpriteGroup& group = viewer->getShownSprite()->getSpriteGroup();
+            for (size_t f = 0; f < group.size(); f++)
+                textures.push_back(Render::toTexture(group[f]));
+            return textures;
+        }
+
+        Fixtures::TempDir dir;
+        Fixtures::FakeZenity zenity;
+        std::string archivePath;
+        std::string settingsPath;
+        const Viewer::ViewerLayout layout = Viewer::ViewerLayout::of(800, 600);
+        std::chrono::system_clock::time_point now{std::chrono::seconds(1000)};
+        std::unique_ptr<GuiMisc::StandaloneGuiHandler> handler;
+        std::unique_ptr<Viewer::SpriteViewer> viewer;
+    };
+
+    TEST_F(SpriteViewer, loadListsTheCelAndCl2NamesSortedByteWiseAndRemembersThePaths)
+    {
+        start();
+        load();
+        EXPECT_EQ(viewer->getFileList(),
+                  (std::vector<std::string>{"Data\\Upper.CL2", "data\\cursor.cel", "data\\lower.cl2", "data\\small.cel",
+                                            "data\\tiny.cel"}));
+        EXPECT_EQ(Fixtures::readFile(settingsPath), "[tessary]\nmpqFile = " + archivePath + "\nlistFile = \n");
+        EXPECT_FALSE(fs::exists(dir.file("PWNED")));
+    }
+
+    TEST_F(SpriteViewer, startedWithANameItShowsThatSpriteOverGreenInTheFirstFrameAfterLoad)
+    {
+        start("data\\small.cel");
+        load();
+        ASSERT_NE(viewer->getShownSprite(), nullptr);
+        EXPECT_EQ(viewer->getSelectedName(), "data\\small.cel");
+        EXPECT_EQ(viewer->getShownSprite()->getSpriteGroup().size(), 10u);
+
+        const GuiRect picture = layout.imageRow(ImageRow::picture, 2);
+        frames(1);
+        const uint32_t green = RenderTesting::rgba(0, 255, 0, 255);
+        EXPECT_EQ(GlTesting::readWindow(int32_t(picture.x), int32_t(picture.y), 3, 2),
+                  (Picture{3,
+                           2,
+                           {RenderTesting::paletteColour(1), green, RenderTesting::paletteColour(10),
+                            RenderTesting::paletteColour(11), RenderTesting::paletteColour(12),
+                            RenderTesting::paletteColour(13)}}));
+    }
+
+    TEST_F(SpriteViewer, animatedATenFrameSpriteStepsThroughEveryFrameAndBackToTheFirst)
+    {
+        start("data\\small.cel");
+        load();
+        click(animateBox());
+        frames(1, 50ms);
+        std::vector<int32_t> seen = {viewer->getFrameIndex()};
+        for (int i = 0; i < 20; i++)
+        {
+            frames(1, 51ms);
+            if (viewer->getFrameIndex() != seen.back())
+                seen.push_back(viewer->getFrameIndex());
+        }
+        EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0})) << "one step per 102 ms";
+
+        click(animateBox());
+        const int32_t stopped = viewer->getFrameIndex();
+        frames(5, 200ms);
+        EXPECT_EQ(viewer->getFrameIndex(), stopped);
+    }
+
+    TEST_F(SpriteViewer, saveAsPngWritesExactlyTheChosenPathAndCancelWritesNothing)
+    {
+        start();
+        load();
+        choose("data\\small.cel");
+        frames(1);
+
+        const std::string png = dir.file("out dir/it's \"here\" $(touch PWNED).png");
+        fs::create_directories(fs::path(png).parent_path());
+        zenity.answer(png + "\n");
+        click(layout.imageRow(ImageRow::saveAsPng));
+        ASSERT_EQ(zenity.runs().size(), 1u);
+        EXPECT_EQ(zenity.runs()[0], (std::vector<std::string>{"zenity", "--file-selection", "--save",
+                                                              "--confirm-overwrite", "--file-filter=*.png"}));
+        Render::SurfacePtr written(IMG_Load(png.c_str()));
+        ASSERT_TRUE(written) << IMG_GetError();
+        EXPECT_EQ(written->w, 30) << "ten frames of 3 x 2 side by side";
+        EXPECT_EQ(written->h, 2);
+
+        const std::string gif = dir.file("out dir/anim.gif");
+        zenity.answer(gif + "\n");
+        click(layout.imageRow(ImageRow::saveAsGif));
+        EXPECT_EQ(zenity.runs().back().back(), "--file-filter=*.gif");
+        EXPECT_EQ(Fixtures::readFile(gif).substr(0, 6), "GIF89a");
+
+        zenity.answer(dir.file("cancelled.png") + "\n", 1);
+        click(layout.imageRow(ImageRow::saveAsPng));
+        EXPECT_EQ(zenity.runs().size(), 3u);
+        EXPECT_FALSE(fs::exists(dir.file("cancelled.png")));
+        EXPECT_FALSE(fs::exists(dir.file("PWNED")));
+        EXPECT_FALSE(fs::exists(fs::path(png).parent_path() / "PWNED"));
+    }
+
+    TEST_F(SpriteViewer, aSpriteWithNoFramesShowsItsNameAndNothingToStepOrExport)
+    {
+        zenity.answer(dir.file("never.png") + "\n");
+        for (const char* name : {"data\\missing.cel", "data\\lower.cl2"})
+        {
+            SCOPED_TRACE(name);
+            start(name);
+            load();
+            ASSERT_NE(viewer->getShownSprite(), nullptr);
+            EXPECT_EQ(viewer->getShownSprite()->getSpriteGroup().size(), 0u);
+            click(animateBox());
+            click(layout.imageRow(ImageRow::saveAsPng));
+            click(layout.imageRow(ImageRow::saveAsGif));
+            frames(3, 200ms);
+            EXPECT_EQ(viewer->getFrameIndex(), 0);
+            EXPECT_TRUE(zenity.runs().empty()) << "no export buttons";
+            viewer.reset();
+        }
+    }
+
+    TEST_F(SpriteViewer, choosingSpritesInTurnKeepsOnlyTheShownSpritesTexturesAlive)
+    {
+        start();
+        load();
+        std::set<uint32_t> released;
+        std::vector<uint32_t> previous;
+        const char* const names[] = {"data\\small.cel", "data\\tiny.cel", "data\\cursor.cel"};
+        for (int i = 0; i < 500; i++)
+        {
+            choose(names[i % 3]);
+            ASSERT_EQ(viewer->getSelectedName(), names[i % 3]);
+            std::vector<uint32_t> shown = shownTextures();
+            released.insert(previous.begin(), previous.end());
+            for (uint32_t texture : shown)
+                released.erase(texture); // names are reused once freed
+            for (uint32_t texture : released)
+                ASSERT_FALSE(GlTesting::isTexture(texture)) << "choice " << i << ", texture " << texture;
+            previous = shown;
+        }
+    }
+
+    TEST_F(SpriteViewer, aTypedArchivePathIsSavedOnLoadAndABadArchiveLeavesAnEmptyList)
+    {
+        start();
+        frames(1);
+        const GuiMisc::FilePickLayout picker =
+            GuiMisc::filePickLayout(layout.pickerRow(PickerRow::archive).x, layout.pickerRow(PickerRow::archive).y,
+                                    layout.pickerRow(PickerRow::archive).width, Viewer::ViewerLayout::rowHeight,
+                                    Viewer::ViewerLayout::pickerLabelWidth);
+        click(picker.edit);
+        Fixtures::pushKeyDown(SDLK_END);
+        Fixtures::pushKeyUp(SDLK_END);
+        frames(2);
+        Fixtures::pushText(".gone");
+        frames(2);
+        click(layout.pickerRow(PickerRow::load));
+
+        EXPECT_TRUE(viewer->getFileList().empty());
+        EXPECT_EQ(Fixtures::readFile(settingsPath), "[tessary]\nmpqFile = " + archivePath + ".gone\nlistFile = \n");
+        click(layout.pickerRow(PickerRow::load));
+        click(picker.button);
+        EXPECT_TRUE(zenity.runs().empty()) << "the pickers are gone";
+    }
+
+    TEST(Tessary, withoutAWindowSaysWhyAndFails)
+    {
+        Fixtures::TempDir dir;
+        Fixtures::ProcessResult run =
+            Fixtures::runProcess(OMBREVEL_TESSARY, {"tessary"}, dir.path(), {"SDL_VIDEODRIVER=dummy"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.out.find("Could not create window"), std::string::npos) << run.out;
+    }
+
+    TEST(Tessary, moreThanOneArgumentPrintsTheUsageWithNoLineEndAndFails)
+    {
+        Fixtures::TempDir dir;
+        Fixtures::ProcessResult run = Fixtures::runProcess(OMBREVEL_TESSARY, {"./tessary", "a", "b"}, dir.path());
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, "Usage: ./tessary [filename]");
+        EXPECT_EQ(run.out, "");
+    }
+}
