@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -141,7 +142,10 @@ namespace
             [&]
             {
                 KzRender::Renderer& seam = *KzRender::Renderer::get();
-                for (int i = 0; i < 200; i++)
+                // A loaded machine may not schedule the main thread at all during
+                // a fixed number of states: go on until one frame was presented.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                for (int i = 0; i < 200 || (backend.presents == 0 && std::chrono::steady_clock::now() < giveUp); i++)
                 {
                     if (KzRender::RenderState* state = seam.getFreeState())
                         seam.setCurrentState(state);

@@ -1,5 +1,4 @@
 #include <apps/ombrevel/gui/guimanagerimpl.h>
-#include <apps/ombrevel/gui/menuscreens.h>
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
@@ -18,8 +17,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {

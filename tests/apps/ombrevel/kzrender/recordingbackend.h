@@ -4,6 +4,7 @@
 #include <components/cel/celframe.h>
 #include <tests/apps/ombrevel/kzrender/stubloader.h>
 
+#include <atomic>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -72,7 +73,8 @@ namespace KzRenderTesting
         std::vector<GuiFrame> guiFrames;
         std::vector<Cursor> cursors;
         int clears = 0;
-        int presents = 0;
+        /// Atomic so that a thread feeding states can wait for the first frame.
+        std::atomic<int> presents = 0;
         /// The window system refuses every cursor.
         bool failCursors = false;
 

@@ -249,4 +249,35 @@ namespace
             EXPECT_EQ(game.terminate(), 0) << game.output();
         }
     }
+
+    TEST(GameMenusX11, aDamagedSaveLeavesTheHeroSelectionUpWithOneLineAndCancelAndExitStillWork)
+    {
+        Stage stage;
+        stage.useSyntheticGame();
+        Fixtures::writeFile(stage.directory + "/save.sav", "not a saved game\n");
+        using Fixtures::SyntheticInterface::mainMenu;
+        using Fixtures::SyntheticInterface::selectHero;
+
+        Game game(stage);
+        ASSERT_TRUE(game.findWindow()) << game.output();
+        EXPECT_TRUE(game.waitForColour(menuCorners, srgb(mainMenu)));
+        game.click(640, 453);
+        EXPECT_TRUE(game.waitForColour(menuCorners, srgb(selectHero)));
+        game.click(742, 633, 2);
+        // The clicks are taken in order: the load has been tried when Cancel,
+        // at (427, 422) of the menu, brings back the start menu.
+        game.click(817, 679);
+        EXPECT_TRUE(game.waitForColour(menuCorners, srgb(mainMenu)));
+        // "Exit Diablo" at (65, 363), 510 x 42.
+        game.click(640, 624);
+        ASSERT_FALSE(game.process->runsFor(15s)) << "Exit Diablo did not end the program";
+        const Fixtures::ProcessResult& result = game.process->wait(0ms);
+        EXPECT_EQ(result.exitStatus, 0);
+        size_t reports = 0;
+        for (size_t at = result.err.find("Cannot load the saved game"); at != std::string::npos;
+             at = result.err.find("Cannot load the saved game", at + 1))
+            reports++;
+        EXPECT_EQ(reports, 1u) << result.err;
+        EXPECT_EQ(Fixtures::readFile(stage.directory + "/save.sav"), "not a saved game\n");
+    }
 }

@@ -4,6 +4,7 @@
 // and the process's own exit status.
 
 #include <tests/apps/ombrevel/startup/stage.h>
+#include <tests/apps/ombrevel/startup/xsession.h>
 
 #include <tests/fixtures/subprocess.h>
 
@@ -18,36 +19,19 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
     using namespace std::chrono_literals;
+    using StartupTests::inheritedEnvironment;
     using StartupTests::Stage;
 
-    std::vector<std::string> inheritedEnvironment()
-    {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; variable++)
-            environment.emplace_back(*variable);
-        return environment;
-    }
-
-    /// Runs a tool of the X session; its standard output without the last newline.
+    /// Runs a tool of this process's X session; its standard output without the last newline.
     std::string tool(const std::string& name, std::vector<std::string> arguments, int* status = nullptr)
     {
-        static const std::string xdotool = Fixtures::findOnPath("xdotool");
-        static const std::string import = Fixtures::findOnPath("import");
-        static const std::string convert = Fixtures::findOnPath("convert");
-        const std::string& program = name == "xdotool" ? xdotool : name == "import" ? import : convert;
-        arguments.insert(arguments.begin(), name);
-        Fixtures::ProcessResult result = Fixtures::runProcess(program, arguments, "/", inheritedEnvironment());
+        StartupTests::ToolResult result = StartupTests::runXTool(name, std::move(arguments));
         if (status)
-            *status = result.exitStatus;
-        std::string out = result.out;
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
+            *status = result.status;
+        return result.out;
     }
 
     /// The game as a user starts it: its window on this X server at (20, 20).
@@ -142,7 +126,7 @@ namespace
         // town's ground pieces are palette entries 40 and 41.
         std::string shot = game.stage.root.file("shot.png");
         tool("import", {"-window", window, shot});
-        std::string pixel = tool("convert", {shot, "-format", "%[pixel:p{280,280}]", "info:"});
+        std::string pixel = StartupTests::pixelAt(shot, 280, 280);
         EXPECT_THAT(pixel, testing::AnyOf("srgb(40,215,37)", "srgb(41,214,44)"));
 
         game.focus(window);

@@ -123,6 +123,19 @@ namespace
         }
     }
 
+    TEST(StartupData, displaySizesThatAreNoUsableNumbersAreNamedAndTheStartGoesOnToTheWindow)
+    {
+        Stage stage;
+        stage.setUserSettings("[Game]\nPathMPQ = " + StartupTests::syntheticGame().archivePath +
+                              "\nPathEXE = " + StartupTests::syntheticGame().exePath +
+                              "\n[Display]\nresolutionWidth = wide\nresolutionHeight = tall\n");
+        Fixtures::ProcessResult result = stage.run({"--level", "0"});
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_THAT(result.err, StartsWith(reachedTheWindow));
+        EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionWidth holds \"wide\""));
+        EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionHeight holds \"tall\""));
+    }
+
     TEST(StartupData, settingsWithoutTheirDefaultsFileStartTheLauncher)
     {
         Stage stage;

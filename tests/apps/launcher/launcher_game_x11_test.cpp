@@ -1,0 +1,113 @@
+// The launcher and the game as a user meets them: Play in the launcher's
+// window under Xvfb, and the game it starts showing its start menu.
+
+#include <apps/launcher/launcherlayout.h>
+
+#include <tests/apps/ombrevel/startup/stage.h>
+#include <tests/components/render/rendertesting.h>
+#include <tests/fixtures/desktopprogram.h>
+#include <tests/fixtures/subprocess.h>
+#include <tests/fixtures/syntheticinterface.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+extern char** environ;
+
+namespace
+{
+    using namespace std::chrono_literals;
+    using RenderTesting::Picture;
+    using RenderTesting::rgba;
+
+    std::string xtool(std::vector<std::string> arguments)
+    {
+        static const std::vector<std::string> environment = []
+        {
+            std::vector<std::string> inherited;
+            for (char** variable = environ; *variable; variable++)
+                inherited.emplace_back(*variable);
+            return inherited;
+        }();
+        const std::string name = arguments.front();
+        Fixtures::ProcessResult result = Fixtures::runProcess(Fixtures::findOnPath(name), arguments, "/", environment);
+        while (!result.out.empty() && result.out.back() == '\n')
+            result.out.pop_back();
+        return result.out;
+    }
+
+    TEST(LauncherAndGame, playStartsTheGameBesideTheLauncherOnItsStartMenu)
+    {
+        // The game with the synthetic data set, the real launcher beside it.
+        StartupTests::Stage stage(false);
+        stage.useSyntheticGame();
+        std::filesystem::copy_file(OMBREVEL_LAUNCHER, stage.directory + "/launcher");
+        // A flat banner of 200 x 40 fixes the launcher's layout.
+        RenderTesting::writePng(Picture{200, 40, std::vector<uint32_t>(200 * 40, rgba(30, 140, 220, 255))},
+                                stage.resources + "/launcher/banner.png");
+
+        Fixtures::DesktopProgram launcher(stage.directory + "/launcher", {stage.directory + "/launcher"},
+                                          stage.directory, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(launcher.waitForWindow("Ombrevel Launcher"));
+        const auto layout = Launcher::LauncherLayout::of(800, 600, 200, 40);
+        // A click before the launcher's first frames is lost on a loaded
+        // machine: a person clicks again. Play closes the launcher's window,
+        // and the launcher waits for the game it started.
+        auto launcherShows = [] {
+            return !xtool({"xdotool", "search", "--onlyvisible", "--name", "^Ombrevel Launcher$"}).empty();
+        };
+        for (int attempt = 0; attempt < 3 && launcherShows(); attempt++)
+        {
+            launcher.click(int(layout.play.centre().x), int(layout.play.centre().y));
+            for (int i = 0; i < 50 && launcherShows(); i++)
+                std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_FALSE(launcherShows());
+
+        const std::string window =
+            xtool({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Ombrevel"});
+        ASSERT_FALSE(window.empty()) << "the game's window did not show";
+        const std::string firstWindow = window.substr(0, window.find('\n'));
+        const pid_t game = pid_t(std::stol(xtool({"xdotool", "getwindowpid", firstWindow})));
+
+        // The start menu's background fills the 640 x 480 menu at (320, 240)
+        // of the 1280 x 960 window; the first frames may come a moment later.
+        const std::string shot = stage.root.file("game.png");
+        const std::string wanted = [&]
+        {
+            const Fixtures::Rgb colour = Fixtures::SyntheticInterface::mainMenu;
+            return "srgb(" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
+                   std::to_string(colour.b) + ")";
+        }();
+        std::vector<std::string> corners;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        do
+        {
+            xtool({"import", "-window", firstWindow, shot});
+            std::istringstream lines(xtool({"convert", shot, "-format",
+                                            "%[pixel:p{322,242}]\n%[pixel:p{957,242}]\n%[pixel:p{322,717}]\n"
+                                            "%[pixel:p{957,717}]\n",
+                                            "info:"}));
+            corners.clear();
+            for (std::string line; std::getline(lines, line);)
+                corners.push_back(line);
+            if (corners == std::vector<std::string>(4, wanted))
+                break;
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(corners, std::vector<std::string>(4, wanted));
+
+        // The launcher ends with the game.
+        ::kill(game, SIGTERM);
+        EXPECT_EQ(launcher.waitForExit(20s), 0);
+    }
+}

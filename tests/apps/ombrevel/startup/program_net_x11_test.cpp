@@ -1,0 +1,253 @@
+// Two copies of the game program as two users run them: one starts a game,
+// the other joins it over the loopback. Each has an X server of its own, as a
+// window covered by another reads back black. CTest runs the suite in a
+// private network namespace, so the game's fixed port collides with nothing.
+
+#include <tests/apps/ombrevel/startup/stage.h>
+#include <tests/apps/ombrevel/startup/xsession.h>
+
+#include <tests/fixtures/subprocess.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace std::chrono_literals;
+    using StartupTests::Stage;
+    using StartupTests::XServer;
+
+    /// Counts the places `needle` starts in `text`.
+    size_t occurrences(const std::string& text, const std::string& needle)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            count++;
+        return count;
+    }
+
+    std::string readFile(const std::string& path)
+    {
+        std::ifstream file(path);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    /// One copy of the game on an X server of its own (xvfb-run with a screen
+    /// larger than the window), the x11 driver and dummy audio. A small shell
+    /// between xvfb-run and the game tells the test where the server listens
+    /// and then becomes the game, so the game's process id is the one to
+    /// signal; the game's standard output goes to a file the test can read
+    /// while it runs.
+    class GameOnOwnDisplay
+    {
+    public:
+        explicit GameOnOwnDisplay(const std::vector<std::string>& arguments)
+        {
+            stage.useSyntheticGame();
+            std::vector<std::string> environment;
+            for (const std::string& variable : StartupTests::inheritedEnvironment())
+                if (variable.rfind("SDL_VIDEODRIVER=", 0) != 0 && variable.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+                    variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XAUTHORITY=", 0) != 0)
+                    environment.push_back(variable);
+            environment.push_back("SDL_VIDEODRIVER=x11");
+            environment.push_back("SDL_AUDIODRIVER=dummy");
+
+            static const std::string xvfbRun = Fixtures::findOnPath("xvfb-run");
+            static const std::string shell = Fixtures::findOnPath("sh");
+            // The paths reach the shell as arguments, never as part of its script.
+            const char* script = "info=$1; out=$2; shift 2\n"
+                                 "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" $$ > \"$info.part\"\n"
+                                 "mv \"$info.part\" \"$info\"\n"
+                                 "exec \"$@\" > \"$out\"\n";
+            std::vector<std::string> argv{xvfbRun,    "-a",         "-s",         "-screen 0 1600x1200x24",
+                                          shell,      "-c",         script,       "sh",
+                                          infoFile(), outputFile(), stage.program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            process = std::make_unique<Fixtures::ChildProcess>(xvfbRun, argv, stage.directory, environment);
+        }
+
+        /// Waits for the X server and the game's window; false when either did
+        /// not come in time.
+        bool waitForWindow(std::chrono::milliseconds timeout = 30s)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            while (std::chrono::steady_clock::now() < deadline && !readInfo())
+                if (!process->runsFor(100ms))
+                    return false;
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                StartupTests::ToolResult found = tool("xdotool", {"search", "--onlyvisible", "--name", "^Ombrevel"});
+                if (found.status == 0 && !found.out.empty())
+                    window = found.out.substr(0, found.out.find('\n'));
+                if (!window.empty())
+                    return true;
+                if (!process->runsFor(100ms))
+                    return false;
+            }
+            return !window.empty();
+        }
+
+        StartupTests::ToolResult tool(const std::string& name, std::vector<std::string> arguments) const
+        {
+            return StartupTests::runXTool(name, std::move(arguments), mServer);
+        }
+
+        /// A screenshot of the window, in a file named `name`.
+        std::string screenshot(const std::string& name) const
+        {
+            std::string path = stage.root.file(name + ".png");
+            tool("import", {"-window", window, path});
+            return path;
+        }
+
+        /// Presses and releases the left button at (x, y) of the window, as a
+        /// person does: a software-rendered frame can take a few hundred
+        /// milliseconds, so the button stays down across several.
+        void click(int x, int y) const
+        {
+            tool("xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+            tool("xdotool", {"windowfocus", "--sync", window});
+            std::this_thread::sleep_for(300ms);
+            tool("xdotool", {"mousedown", "1"});
+            std::this_thread::sleep_for(1000ms);
+            tool("xdotool", {"mouseup", "1"});
+        }
+
+        /// What the game has written to standard output so far.
+        std::string output() const { return readFile(outputFile()); }
+
+        /// Sends the game, not the shell around it, a signal.
+        void signal(int number) const
+        {
+            if (mPid)
+                ::kill(*mPid, number);
+        }
+
+        /// Everything the run said, for failure messages once it has ended.
+        std::string transcript()
+        {
+            const Fixtures::ProcessResult& result = process->wait(0ms);
+            return output() + result.out + result.err;
+        }
+
+        Stage stage;
+        std::string window;
+        std::unique_ptr<Fixtures::ChildProcess> process;
+
+    private:
+        std::string infoFile() const { return stage.root.file("xserver"); }
+        std::string outputFile() const { return stage.root.file("game.out"); }
+
+        bool readInfo()
+        {
+            std::ifstream file(infoFile());
+            std::string pid;
+            if (!std::getline(file, mServer.display) || !std::getline(file, mServer.authority) ||
+                !std::getline(file, pid))
+                return false;
+            mPid = pid_t(std::stol(pid));
+            return true;
+        }
+
+        XServer mServer;
+        std::optional<pid_t> mPid;
+    };
+
+    // The "Players" window's first rectangle is (0, 0, 600, 200): its title bar
+    // in the GUI's colour for a focused window's title, its body a dark
+    // translucent panel over the town, and the town's ground beyond both edges.
+    constexpr const char* titleBarColour = "srgb(41,74,122)";
+
+    bool isDark(const std::string& colour)
+    {
+        int r = 255, g = 255, b = 255;
+        return std::sscanf(colour.c_str(), "srgb(%d,%d,%d)", &r, &g, &b) == 3 && r < 48 && g < 48 && b < 48;
+    }
+
+    TEST(GamesOverTheLoopback, aClientJoinsTheServersGameAndItsClickWalksItsOwnHero)
+    {
+        GameOnOwnDisplay server({"--level", "0", "--seed", "9"});
+        ASSERT_TRUE(server.waitForWindow()) << server.transcript();
+        // Alone, the server is a single-player game: no statistics window.
+        EXPECT_NE(StartupTests::pixelAt(server.screenshot("alone"), 300, 5), titleBarColour);
+
+        // Started once the first X server holds its display number, so that
+        // the two xvfb-runs never pick the same one.
+        const auto clientStart = std::chrono::steady_clock::now();
+        GameOnOwnDisplay client({"--connect", "127.0.0.1"});
+        while (std::chrono::steady_clock::now() - clientStart < 20s &&
+               client.output().find("RECEIVED MAP\n\n") == std::string::npos)
+            if (!client.process->runsFor(100ms))
+                break;
+        ASSERT_NE(client.output().find("RECEIVED MAP\n\n"), std::string::npos) << "no map within 20 s:\n"
+                                                                               << client.transcript();
+        ASSERT_TRUE(client.waitForWindow()) << client.transcript();
+
+        // The server draws the window from its next frame on.
+        std::string joined = server.screenshot("joined");
+        const auto drawDeadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < drawDeadline &&
+               StartupTests::pixelAt(joined, 300, 5) != titleBarColour)
+        {
+            std::this_thread::sleep_for(200ms);
+            joined = server.screenshot("joined");
+        }
+        EXPECT_EQ(StartupTests::pixelAt(joined, 300, 5), titleBarColour);
+        EXPECT_EQ(StartupTests::pixelAt(joined, 590, 5), titleBarColour);
+        EXPECT_TRUE(isDark(StartupTests::pixelAt(joined, 590, 190)));
+        EXPECT_FALSE(isDark(StartupTests::pixelAt(joined, 610, 190)));
+        EXPECT_FALSE(isDark(StartupTests::pixelAt(joined, 590, 210)));
+
+        // Open ground up and to the left of the client's hero, which the view
+        // keeps at the window's centre: once the hero walks, the whole town
+        // moves under it. On the server, where the view follows the server's
+        // own hero, only the walking hero and the statistics change.
+        const std::string clientBefore = client.screenshot("client-before");
+        const std::string serverBefore = server.screenshot("server-before");
+        const long windowPixels = 1280L * 960L;
+        // On a loaded machine a frame can outlast the button's press, and the
+        // first click may land before the freshly joined hero takes input: a
+        // person clicks again, and so does the test, at most three times.
+        long clientMoved = 0;
+        for (int attempt = 0; attempt < 3 && clientMoved < windowPixels / 10; attempt++)
+        {
+            client.click(400, 300);
+            const auto walkDeadline = std::chrono::steady_clock::now() + 8s;
+            while (std::chrono::steady_clock::now() < walkDeadline && clientMoved < windowPixels / 10)
+            {
+                std::this_thread::sleep_for(500ms);
+                clientMoved = StartupTests::differingPixels(clientBefore, client.screenshot("client-after"));
+            }
+        }
+        EXPECT_GE(clientMoved, windowPixels / 10) << "the client's view did not follow a walking hero";
+        const long serverMoved = StartupTests::differingPixels(serverBefore, server.screenshot("server-after"));
+        EXPECT_GE(serverMoved, 0);
+        EXPECT_LT(serverMoved, windowPixels / 50) << "the click moved the server's view";
+
+        client.signal(SIGTERM);
+        server.signal(SIGTERM);
+        for (GameOnOwnDisplay* game : {&client, &server})
+        {
+            ASSERT_FALSE(game->process->runsFor(15s)) << "a game ignored SIGTERM";
+            const Fixtures::ProcessResult& result = game->process->wait(0ms);
+            EXPECT_EQ(result.exitStatus, 0) << game->transcript();
+            EXPECT_EQ(result.signal, 0);
+        }
+        EXPECT_EQ(occurrences(client.output(), "RECEIVED MAP"), 1u) << client.output();
+    }
+}

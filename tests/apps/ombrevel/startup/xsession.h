@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The tools of an X session as the whole-program suites use them: xdotool to
+// find windows and send real input, ImageMagick to take and read screenshots.
+
+namespace StartupTests
+{
+    /// This process's environment as NAME=value entries.
+    std::vector<std::string> inheritedEnvironment();
+
+    /// Where an X server listens and the authority file it asks for; both
+    /// empty: the server this process was given.
+    struct XServer
+    {
+        std::string display;
+        std::string authority;
+    };
+
+    /// What a tool said and how it ended.
+    struct ToolResult
+    {
+        /// Standard output without its last newlines.
+        std::string out;
+        std::string err;
+        int status = -1;
+    };
+
+    /// Runs `name` (xdotool, import, convert or compare, found on PATH, no
+    /// shell) against `server`.
+    ToolResult runXTool(const std::string& name, std::vector<std::string> arguments, const XServer& server = {});
+
+    /// The colour of one pixel of a PNG file as ImageMagick names it ("srgb(r,g,b)").
+    std::string pixelAt(const std::string& png, int x, int y);
+    /// How many pixels of two same-sized PNG files differ; -1 when they cannot be compared.
+    long differingPixels(const std::string& first, const std::string& second);
+}
