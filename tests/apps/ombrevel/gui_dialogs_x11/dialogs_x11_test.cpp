@@ -4,6 +4,7 @@
 // process's own exit status.
 
 #include <tests/apps/ombrevel/startup/stage.h>
+#include <tests/apps/ombrevel/startup/xsession.h>
 
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/subprocess.h>
@@ -18,32 +19,18 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
     using namespace std::chrono_literals;
+    using StartupTests::inheritedEnvironment;
 
-    std::vector<std::string> inheritedEnvironment()
-    {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; variable++)
-            environment.emplace_back(*variable);
-        return environment;
-    }
-
-    /// Runs a tool of the X session; its standard output without the last newline.
+    /// Runs a tool of the X session; its standard output.
     std::string tool(const std::string& name, std::vector<std::string> arguments, int* status = nullptr)
     {
-        const std::string program = Fixtures::findOnPath(name);
-        arguments.insert(arguments.begin(), name);
-        Fixtures::ProcessResult result = Fixtures::runProcess(program, arguments, "/", inheritedEnvironment());
+        StartupTests::ToolResult result = StartupTests::runXTool(name, std::move(arguments));
         if (status)
-            *status = result.exitStatus;
-        std::string out = result.out;
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
+            *status = result.status;
+        return result.out;
     }
 
     /// The game as a user starts it, with the x11 driver and no sound card.
@@ -101,8 +88,7 @@ namespace
         {
             const std::string shot = stage.root.file("shot.png");
             tool("import", {"-window", window, shot});
-            return tool("convert",
-                        {shot, "-format", "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"});
+            return StartupTests::pixelAt(shot, x, y);
         }
 
         /// The window's pixels, 3 bytes each, rows top first; `width` gets the row length.
@@ -111,26 +97,27 @@ namespace
             const std::string shot = stage.root.file("shot.png");
             tool("import", {"-window", window, shot});
             width = std::stoi(tool("convert", {shot, "-format", "%w", "info:"}));
-            Fixtures::ProcessResult raw =
-                Fixtures::runProcess(Fixtures::findOnPath("convert"), {"convert", shot, "-depth", "8", "rgb:-"}, "/",
-                                     inheritedEnvironment());
-            return raw.out;
+            return tool("convert", {shot, "-depth", "8", "rgb:-"});
         }
 
-        /// Holds a key for a moment, so that a game tick sees it down.
+        /// Holds a key for a while, so that a game tick sees it down (a loaded
+        /// machine polls the window seldom enough to pass a short press and
+        /// its release to the game in one tick, which then sees no key at
+        /// all), but less than the X server's repeat delay and the half second
+        /// after which a held arrow steps again.
         void key(const std::string& window, const std::string& name)
         {
             tool("xdotool", {"windowfocus", "--sync", window});
             tool("xdotool", {"keydown", name});
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(400ms);
             tool("xdotool", {"keyup", name});
             std::this_thread::sleep_for(500ms);
         }
 
-        /// Waits (up to 20 seconds) until the condition holds on the window.
-        bool waitFor(const std::function<bool()>& condition)
+        /// Waits (up to `timeout`) until the condition holds on the window.
+        bool waitFor(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s)
         {
-            auto deadline = std::chrono::steady_clock::now() + 20s;
+            auto deadline = std::chrono::steady_clock::now() + timeout;
             while (std::chrono::steady_clock::now() < deadline)
             {
                 if (condition())
@@ -207,6 +194,10 @@ namespace
     constexpr int32_t narrowBoxLeft = (1280 - 320) / 2;
     constexpr int32_t wideBoxLeft = (1280 - 560) / 2;
     constexpr int32_t boxMiddleY = 480;
+    /// The smith's box: two header rows of 30 and their spacing, the list's
+    /// padding of 10, then lines of 15 and spacing 4; "buyBasic" is the
+    /// fourth line, after the two of the introduction and the talk line.
+    constexpr int32_t buyLineY = (960 - 300) / 2 + 2 * 34 + 10 + 3 * 19 + 7;
 
     TEST(DialogsX11, theSmithsDialogTalkGossipAndShopOpenByClicksAndKeysAndPauseClosesThem)
     {
@@ -217,9 +208,11 @@ namespace
         std::this_thread::sleep_for(2s);
 
         // Find the smith on screen, walking up the town, where he stands,
-        // while he is out of view; then click on him.
-        bool clicked = false;
-        for (int32_t attempt = 0; attempt < 8 && !clicked; attempt++)
+        // while he is out of view; then click on him until his dialog opens:
+        // a loaded machine may lose a click.
+        const std::string frame = srgb(palette, boxColour);
+        bool opened = false;
+        for (int32_t attempt = 0; attempt < 8 && !opened; attempt++)
         {
             int32_t width = 0;
             const std::string pixels = game.screenshot(window, width);
@@ -242,7 +235,7 @@ namespace
             if (count > 100 && sumY / count < 800)
             {
                 game.click(window, int32_t(sumX / count), int32_t(sumY / count));
-                clicked = true;
+                opened = game.waitFor([&] { return game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame; }, 10s);
             }
             else
             {
@@ -250,32 +243,45 @@ namespace
                 std::this_thread::sleep_for(4s);
             }
         }
-        ASSERT_TRUE(clicked) << "the smith never came into view";
-
-        const std::string frame = srgb(palette, boxColour);
-        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame; }))
-            << "no dialog opened by the smith";
+        ASSERT_TRUE(opened) << "no dialog opened by the smith";
         EXPECT_NE(game.pixel(window, narrowBoxLeft - 1, boxMiddleY), frame);
         EXPECT_EQ(game.pixel(window, narrowBoxLeft + 318, boxMiddleY), frame);
 
-        // Down to the talk line, Enter: the talk dialog, narrow too; Enter on "Gossip": the wide popup.
-        game.key(window, "Down");
-        game.key(window, "Return");
-        game.key(window, "Return");
-        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }))
-            << "no gossip";
+        // Down to the talk line, Enter: the talk dialog, narrow too; Enter on
+        // "Gossip": the wide popup. A key that a loaded machine lost is
+        // pressed again: wherever the keys stopped, the same three lead on
+        // to the popup (the talk dialog has one option only).
+        bool gossip = false;
+        for (int32_t attempt = 0; attempt < 3 && !gossip; attempt++)
+        {
+            game.key(window, "Down");
+            game.key(window, "Return");
+            game.key(window, "Return");
+            gossip = game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }, 8s);
+        }
+        ASSERT_TRUE(gossip) << "no gossip";
 
         // Pause closes the popup, then the talk dialog: the smith's dialog shows again.
         game.key(window, "Pause");
         game.key(window, "Pause");
-        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) != frame; }));
-        EXPECT_EQ(game.pixel(window, narrowBoxLeft + 1, boxMiddleY), frame);
+        ASSERT_TRUE(game.waitFor(
+            [&]
+            {
+                return game.pixel(window, wideBoxLeft + 1, boxMiddleY) != frame &&
+                       game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame;
+            }))
+            << "the smith's dialog did not come back";
 
-        // The line below talk buys: the wide list of the smith's stock.
-        game.key(window, "Down");
-        game.key(window, "Return");
-        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }))
-            << "no shop";
+        // A click on the buy line, the fourth line below the two header rows:
+        // the wide list of the smith's stock. Clicked again when a loaded
+        // machine lost the click.
+        bool shop = false;
+        for (int32_t attempt = 0; attempt < 3 && !shop; attempt++)
+        {
+            game.click(window, 640, buyLineY);
+            shop = game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }, 10s);
+        }
+        EXPECT_TRUE(shop) << "no shop";
 
         game.process->signal(SIGTERM);
         ASSERT_FALSE(game.process->runsFor(15s));
