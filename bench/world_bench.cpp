@@ -14,7 +14,6 @@
 
 #include <apps/ombrevel/kzlevelgen/generate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/monster.h>
@@ -31,6 +30,7 @@
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/processresources.h>
 #include <tests/fixtures/syntheticgame.h>
@@ -48,6 +48,8 @@
 
 namespace
 {
+    using TestDoubles::saveText;
+
     uint32_t read32(const std::string& bytes, size_t at)
     {
         uint32_t value = 0;
@@ -182,15 +184,6 @@ namespace
         state.counters["max_us"] = micros.back();
     }
     BENCHMARK(BM_WorldTick)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
 
     /// A game with every level made and three heroes, one of them deep down.
     const KzWorld::World& fullWorld()

@@ -13,7 +13,6 @@
 #include <apps/ombrevel/kzrender/renderer.h>
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
@@ -23,6 +22,7 @@
 #include <components/serial/textstream.h>
 #include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
@@ -38,6 +38,8 @@
 
 namespace
 {
+    using TestDoubles::saveText;
+
     struct Setup
     {
         Setup()
@@ -60,15 +62,6 @@ namespace
     {
         return std::make_unique<KzWorld::World>(*setup->exe, std::make_unique<Random::RngMersenneTwister>(1),
                                                 std::make_unique<Random::RngMersenneTwister>(2));
-    }
-
-    std::string saveText(const KzWorld::GameLevel& level)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
     }
 
     /// Loads the level into the world's slot of its own index, as the world's

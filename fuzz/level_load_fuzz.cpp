@@ -14,6 +14,7 @@
 
 #include <fuzz/fuzzhostilefiles.h>
 #include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/savetext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,14 +24,7 @@
 
 namespace
 {
-    std::string saveText(const Level::Level& level)
-    {
-        Serial::TextWriteStream stream;
-        Serial::Saver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using Fixtures::saveText;
 
     Level::Level load(const std::string& text)
     {

@@ -12,7 +12,6 @@
 
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
@@ -28,6 +27,7 @@
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/mpqbuilder.h>
 #include <tests/fixtures/syntheticgame.h>
@@ -43,6 +43,8 @@
 
 namespace
 {
+    using TestDoubles::saveText;
+
     struct Setup
     {
         Setup()
@@ -80,15 +82,6 @@ namespace
     {
         uint32_t first = read32(bytes, 0);
         return int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first);
-    }
-
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
     }
 
     std::unique_ptr<KzWorld::World> load(const std::string& text)

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/missile/missile.h>
 #include <apps/ombrevel/kzworld/monster.h>
 #include <components/io/kzio.h>
@@ -65,15 +64,6 @@ namespace WorldTest
         return *exe;
     }
 
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
     std::string firstDifference(const std::string& expected, const std::string& actual)
     {
         if (expected == actual)
@@ -97,15 +87,6 @@ namespace WorldTest
         };
         return "line " + std::to_string(line) + ": expected \"" + lineAt(expected) + "\", got \"" + lineAt(actual) +
                "\"";
-    }
-
-    std::string levelText(const KzWorld::GameLevel& level)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
     }
 
     KzWorld::PlayerInput joined(uint32_t peerId)
