@@ -40,7 +40,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,14 +48,6 @@
 namespace
 {
     using TestDoubles::saveText;
-
-    uint32_t read32(const std::string& bytes, size_t at)
-    {
-        uint32_t value = 0;
-        if (at + 4 <= bytes.size())
-            std::memcpy(&value, bytes.data() + at, 4);
-        return value;
-    }
 
     /// The synthetic game's archive open, its tile sets in the resources
     /// directory, the doubles of the program's services with the sprites'
@@ -73,13 +64,7 @@ namespace
             const Fixtures::TestResources& resources = Fixtures::processResources();
             for (const auto& [relative, contents] : files.resources)
                 resources.write(relative, contents);
-            for (const auto& [name, bytes] : files.archive)
-            {
-                if (!name.ends_with(".cel") && !name.ends_with(".cl2"))
-                    continue;
-                uint32_t first = read32(bytes, 0);
-                renderer.services.setAnimLength(name, int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first));
-            }
+            renderer.services.setAnimLengths(files.archive);
             engine.tables = exe.get();
             engine.factory = &playerFactory;
             engine.endpoint = &endpoint;

@@ -17,24 +17,21 @@
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/diabloexe/diabloexe.h>
-#include <components/io/kzio.h>
 #include <components/random/rngmersennetwister.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzarchive.h>
 #include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
-#include <tests/fixtures/mpqbuilder.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -81,25 +78,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char directory[] = "/tmp/gamelevel-load-fuzz-XXXXXX";
-    if (!mkdtemp(directory))
-        std::abort();
-    std::string archive = std::string(directory) + "/levels.mpq";
-    Fixtures::MpqBuilder builder;
-    for (const auto& [name, contents] : Fixtures::GridLevels::files())
-    {
-        std::string archiveName = name;
-        for (char& c : archiveName)
-            c = c == '/' ? '\\' : c;
-        builder.add(archiveName, contents);
-    }
-    builder.write(archive);
-    if (!KzIO::init(archive, ""))
-        std::abort();
-    // The open archive stays readable; nothing is left behind in /tmp.
-    unlink(archive.c_str());
-    rmdir(directory);
-
+    Fuzz::openArchiveOf(Fixtures::GridLevels::files(), "/tmp/gamelevel-load-fuzz-XXXXXX");
     setup = new Setup();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include <tests/apps/ombrevel/kzworld_world/worldtest.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
@@ -17,33 +16,6 @@
 
 namespace WorldTest
 {
-    namespace
-    {
-        uint32_t read32(const std::string& bytes, size_t at)
-        {
-            if (at + 4 > bytes.size())
-                return 0;
-            uint32_t value = 0;
-            std::memcpy(&value, bytes.data() + at, 4);
-            return value;
-        }
-
-        /// Frames of one facing of a sprite file: the frame count of its first
-        /// group, or of the file when it has none.
-        int32_t animLengthOf(const std::string& bytes)
-        {
-            uint32_t first = read32(bytes, 0);
-            if (first == 32)
-                return int32_t(read32(bytes, read32(bytes, 0)));
-            return int32_t(first);
-        }
-
-        bool isSprite(const std::string& name)
-        {
-            return name.ends_with(".cl2") || name.ends_with(".cel");
-        }
-    }
-
     const Fixtures::SyntheticGameFiles& syntheticGame()
     {
         static Fixtures::TempDir directory;
@@ -111,9 +83,7 @@ namespace WorldTest
 
     WorldFixture::WorldFixture() : kitItems(tables(), Random::DummyRng::instance), playerFactory(tables(), kitItems)
     {
-        for (const auto& [name, bytes] : syntheticGame().archive)
-            if (isSprite(name))
-                renderer.services.setAnimLength(name, animLengthOf(bytes));
+        renderer.services.setAnimLengths(syntheticGame().archive);
         engine.tables = &tables();
         engine.gui = &gui;
         engine.factory = &playerFactory;
