@@ -5,7 +5,13 @@
 
 namespace TestDoubles
 {
-    std::string saveText(const KzWorld::World& world) { return Fixtures::saveText<KzSaveGame::GameSaver>(world); }
+    std::string saveText(const KzWorld::World& world)
+    {
+        return Fixtures::saveText<KzSaveGame::GameSaver>(world);
+    }
 
-    std::string saveText(const KzWorld::GameLevel& level) { return Fixtures::saveText<KzSaveGame::GameSaver>(level); }
+    std::string saveText(const KzWorld::GameLevel& level)
+    {
+        return Fixtures::saveText<KzSaveGame::GameSaver>(level);
+    }
 }

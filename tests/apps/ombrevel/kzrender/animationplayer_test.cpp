@@ -195,7 +195,10 @@ namespace
 
     // Save records, in the text form.
 
-    std::string saveText(const AnimationPlayer& player) { return Fixtures::saveText<KzSaveGame::GameSaver>(player); }
+    std::string saveText(const AnimationPlayer& player)
+    {
+        return Fixtures::saveText<KzSaveGame::GameSaver>(player);
+    }
 
     AnimationPlayer loadText(const std::string& saved)
     {

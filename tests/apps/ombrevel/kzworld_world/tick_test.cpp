@@ -18,7 +18,10 @@ namespace
 
     const Vec2<int32_t> townUpStairs(75, 68);
 
-    std::string actorText(const KzWorld::Actor& actor) { return Fixtures::saveText<KzSaveGame::GameSaver>(actor); }
+    std::string actorText(const KzWorld::Actor& actor)
+    {
+        return Fixtures::saveText<KzSaveGame::GameSaver>(actor);
+    }
 
     class TickTest : public WorldFixture
     {
