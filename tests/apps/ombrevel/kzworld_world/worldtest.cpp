@@ -36,31 +36,6 @@ namespace WorldTest
         return *exe;
     }
 
-    std::string firstDifference(const std::string& expected, const std::string& actual)
-    {
-        if (expected == actual)
-            return {};
-        size_t line = 1;
-        size_t start = 0;
-        size_t at = 0;
-        while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        {
-            if (expected[at] == '\n')
-            {
-                line++;
-                start = at + 1;
-            }
-            at++;
-        }
-        auto lineAt = [start](const std::string& text)
-        {
-            size_t end = text.find('\n', start);
-            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        };
-        return "line " + std::to_string(line) + ": expected \"" + lineAt(expected) + "\", got \"" + lineAt(actual) +
-               "\"";
-    }
-
     KzWorld::PlayerInput joined(uint32_t peerId)
     {
         return KzWorld::PlayerInput(KzWorld::PlayerInput::PlayerJoinedData{peerId}, -1);

@@ -15,6 +15,7 @@
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 #include <tests/apps/ombrevel/doubles/worldtext.h>
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/syntheticgame.h>
 
 #include <gtest/gtest.h>
@@ -34,10 +35,8 @@ namespace WorldTest
     const DiabloExe::DiabloExe& tables();
 
     /// The text of a whole world's save, or of one level's section of it.
+    using Fixtures::firstDifference;
     using TestDoubles::saveText;
-    /// "" when both texts are equal; otherwise where they first differ, line
-    /// by line (a whole world's text is too long to print).
-    std::string firstDifference(const std::string& expected, const std::string& actual);
 
     /// Input makers; joins and leaves carry the server's actor id -1 or the
     /// leaving player's id.
