@@ -41,7 +41,8 @@ namespace
     /// Waits (up to 15 seconds) until the point shows the colour; the colour it last showed.
     std::string waitForPixel(const StartupTests::GameWindow& game, int32_t x, int32_t y, const std::string& expected)
     {
-        return game.waitFor({{x, y}}, [&](size_t, const std::string& seen) { return seen == expected; }, 15s)[0];
+        return game.waitFor(
+            {{x, y}}, [&](size_t, const std::string& seen) { return seen == expected; }, 15s)[0];
     }
 
     /// Waits (up to 15 seconds) until the point shows another colour than
@@ -50,7 +51,8 @@ namespace
     {
         // A frame's time first, so that the click has had one to act on.
         std::this_thread::sleep_for(200ms);
-        return game.waitFor({{x, y}}, [&](size_t, const std::string& seen) { return seen != before; }, 15s)[0];
+        return game.waitFor(
+            {{x, y}}, [&](size_t, const std::string& seen) { return seen != before; }, 15s)[0];
     }
 
     TEST(PanelsProgramX11, ThePanelButtonsAndTheSpellMenuWorkWithRealClicks)

@@ -29,9 +29,8 @@ namespace StartupTests
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline)
         {
-            ToolResult found =
-                runXTool("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(mProcess->pid()), "--name",
-                                     "^Ombrevel"});
+            ToolResult found = runXTool("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(mProcess->pid()),
+                                                    "--name", "^Ombrevel"});
             if (found.status == 0 && !found.out.empty())
             {
                 mWindow = found.out.substr(0, found.out.find('\n'));

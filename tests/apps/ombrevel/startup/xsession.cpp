@@ -81,14 +81,14 @@ namespace StartupTests
     std::vector<std::string> waitForPixels(const std::string& window, const std::string& png,
                                            const std::vector<Pixel>& pixels,
                                            const std::function<bool(size_t, const std::string&)>& wanted,
-                                           std::chrono::milliseconds timeout)
+                                           std::chrono::milliseconds timeout, const XServer& server)
     {
         using namespace std::chrono_literals;
         std::vector<std::string> colours;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do
         {
-            runXTool("import", {"-window", window, png});
+            runXTool("import", {"-window", window, png}, server);
             colours = pixelsAt(png, pixels);
             bool all = true;
             for (size_t i = 0; i < colours.size(); i++)
