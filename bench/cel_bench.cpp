@@ -12,12 +12,10 @@
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/tempdir.h>
 #include <tests/fixtures/testresources.h>
+#include <tests/fixtures/workingdirectory.h>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -71,31 +69,10 @@ namespace
         return made;
     }
 
-    /// Sprite paths are relative, as in the archive: a benchmark reads them
-    /// with the workspace as its working directory.
-    class InWorkspace
-    {
-    public:
-        InWorkspace()
-        {
-            if (!getcwd(mPrevious, sizeof(mPrevious)) || chdir(workspace().root().path().c_str()) != 0)
-                std::abort();
-        }
-        ~InWorkspace()
-        {
-            if (chdir(mPrevious) != 0)
-                std::abort();
-        }
-        InWorkspace(const InWorkspace&) = delete;
-        InWorkspace& operator=(const InWorkspace&) = delete;
-
-    private:
-        char mPrevious[4096];
-    };
-
     void BM_Cl2Decode(benchmark::State& state)
     {
-        InWorkspace inWorkspace;
+        // Sprite paths are relative, as in the archive.
+        Fixtures::InDirectory inWorkspace(workspace().root().path());
         uint64_t allocations = 0;
         uint64_t frames = 0;
         for (auto _ : state)
@@ -171,7 +148,8 @@ namespace
 
     void BM_OpenSprite(benchmark::State& state)
     {
-        InWorkspace inWorkspace;
+        // Sprite paths are relative, as in the archive.
+        Fixtures::InDirectory inWorkspace(workspace().root().path());
         std::string path = "monsters/many" + std::to_string(state.range(0)) + ".cl2";
         uint64_t openAllocations = 0;
         uint64_t secondAskAllocations = 0;

@@ -17,10 +17,9 @@
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/tempdir.h>
 #include <tests/fixtures/testresources.h>
+#include <tests/fixtures/workingdirectory.h>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -92,26 +91,6 @@ namespace
         static const Workspace made;
         return made;
     }
-
-    class InWorkspace
-    {
-    public:
-        InWorkspace()
-        {
-            if (!getcwd(mPrevious, sizeof(mPrevious)) || chdir(workspace().root().path().c_str()) != 0)
-                std::abort();
-        }
-        ~InWorkspace()
-        {
-            if (chdir(mPrevious) != 0)
-                std::abort();
-        }
-        InWorkspace(const InWorkspace&) = delete;
-        InWorkspace& operator=(const InWorkspace&) = delete;
-
-    private:
-        char mPrevious[4096];
-    };
 
     /// A window for one benchmark, its sprite program built.
     class Window
@@ -197,7 +176,7 @@ namespace
     void BM_LoadTilesetSprite(benchmark::State& state)
     {
         Window window;
-        InWorkspace inWorkspace;
+        Fixtures::InDirectory inWorkspace(workspace().root().path());
         uint64_t textureBytes = 0;
         Render::loadTilesetSprite("levels/towndata/town.cel", "levels/towndata/town.min", true)->destroy();
         for (auto _ : state)
@@ -221,7 +200,7 @@ namespace
     /// of the load above is decoding and blitting rather than uploading.
     void BM_ComposeTilesetPillars(benchmark::State& state)
     {
-        InWorkspace inWorkspace;
+        Fixtures::InDirectory inWorkspace(workspace().root().path());
         size_t composed = 0;
         for (auto _ : state)
         {

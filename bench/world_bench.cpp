@@ -14,7 +14,6 @@
 
 #include <apps/ombrevel/kzlevelgen/generate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/monster.h>
@@ -31,6 +30,7 @@
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/processresources.h>
 #include <tests/fixtures/syntheticgame.h>
@@ -40,7 +40,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,13 +47,7 @@
 
 namespace
 {
-    uint32_t read32(const std::string& bytes, size_t at)
-    {
-        uint32_t value = 0;
-        if (at + 4 <= bytes.size())
-            std::memcpy(&value, bytes.data() + at, 4);
-        return value;
-    }
+    using TestDoubles::saveText;
 
     /// The synthetic game's archive open, its tile sets in the resources
     /// directory, the doubles of the program's services with the sprites'
@@ -71,13 +64,7 @@ namespace
             const Fixtures::TestResources& resources = Fixtures::processResources();
             for (const auto& [relative, contents] : files.resources)
                 resources.write(relative, contents);
-            for (const auto& [name, bytes] : files.archive)
-            {
-                if (!name.ends_with(".cel") && !name.ends_with(".cl2"))
-                    continue;
-                uint32_t first = read32(bytes, 0);
-                renderer.services.setAnimLength(name, int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first));
-            }
+            renderer.services.setAnimLengths(files.archive);
             engine.tables = exe.get();
             engine.factory = &playerFactory;
             engine.endpoint = &endpoint;
@@ -182,15 +169,6 @@ namespace
         state.counters["max_us"] = micros.back();
     }
     BENCHMARK(BM_WorldTick)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
 
     /// A game with every level made and three heroes, one of them deep down.
     const KzWorld::World& fullWorld()

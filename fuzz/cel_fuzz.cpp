@@ -11,13 +11,11 @@
 #include <components/cel/celdecoder.h>
 #include <components/misc/programlocation.h>
 #include <tests/fixtures/testresources.h>
-
-#include <unistd.h>
+#include <tests/fixtures/workingdirectory.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -58,29 +56,6 @@ namespace
         }();
         return *made;
     }
-
-    /// Sprite paths are relative, as in the archive, so the input's files are
-    /// read with the workspace as the working directory; libFuzzer's own
-    /// relative paths need the old one back before the run ends.
-    class InWorkspace
-    {
-    public:
-        explicit InWorkspace(const std::string& directory)
-        {
-            if (!getcwd(mPrevious, sizeof(mPrevious)) || chdir(directory.c_str()) != 0)
-                std::abort();
-        }
-        ~InWorkspace()
-        {
-            if (chdir(mPrevious) != 0)
-                std::abort();
-        }
-        InWorkspace(const InWorkspace&) = delete;
-        InWorkspace& operator=(const InWorkspace&) = delete;
-
-    private:
-        char mPrevious[4096];
-    };
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -97,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         resources.root().write(paletteName, palette);
     resources.root().write(name, sprite);
 
-    InWorkspace inWorkspace(resources.root().path());
+    // Sprite paths are relative, as in the archive; libFuzzer's own relative
+    // paths need the old working directory back before the run ends.
+    Fixtures::InDirectory inWorkspace(resources.root().path());
     Cel::CelDecoder decoder(name);
     // Every frame of a small input; a larger one could name more frames than
     // a run should spend time on.

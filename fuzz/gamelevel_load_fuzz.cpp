@@ -13,31 +13,30 @@
 #include <apps/ombrevel/kzrender/renderer.h>
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/diabloexe/diabloexe.h>
-#include <components/io/kzio.h>
 #include <components/random/rngmersennetwister.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzarchive.h>
 #include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
-#include <tests/fixtures/mpqbuilder.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
+    using TestDoubles::saveText;
+
     struct Setup
     {
         Setup()
@@ -62,15 +61,6 @@ namespace
                                                 std::make_unique<Random::RngMersenneTwister>(2));
     }
 
-    std::string saveText(const KzWorld::GameLevel& level)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
     /// Loads the level into the world's slot of its own index, as the world's
     /// load does: the level's read, then the fix-ups.
     KzWorld::GameLevel& load(KzWorld::World& world, const std::string& text)
@@ -88,25 +78,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char directory[] = "/tmp/gamelevel-load-fuzz-XXXXXX";
-    if (!mkdtemp(directory))
-        std::abort();
-    std::string archive = std::string(directory) + "/levels.mpq";
-    Fixtures::MpqBuilder builder;
-    for (const auto& [name, contents] : Fixtures::GridLevels::files())
-    {
-        std::string archiveName = name;
-        for (char& c : archiveName)
-            c = c == '/' ? '\\' : c;
-        builder.add(archiveName, contents);
-    }
-    builder.write(archive);
-    if (!KzIO::init(archive, ""))
-        std::abort();
-    // The open archive stays readable; nothing is left behind in /tmp.
-    unlink(archive.c_str());
-    rmdir(directory);
-
+    Fuzz::openArchiveOf(Fixtures::GridLevels::files(), "/tmp/gamelevel-load-fuzz-XXXXXX");
     setup = new Setup();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <fuzz/fuzzsprites.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/savetext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -59,11 +61,7 @@ namespace
 
     template <typename Save> std::string saveText(Save&& save)
     {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        save(saver);
-        auto [bytes, length] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(bytes), length);
+        return Fixtures::savedText<KzSaveGame::GameSaver>(std::forward<Save>(save));
     }
 
     /// Loads `text` into a fresh T with `load`, saves it, loads that again and

@@ -7,30 +7,21 @@
 // which a save may name too: the load must neither read the one whole nor wait
 // on the other.
 
-#include <components/io/kzio.h>
 #include <components/level/level.h>
 #include <components/serial/loader.h>
 #include <components/serial/textstream.h>
 
+#include <fuzz/fuzzarchive.h>
 #include <fuzz/fuzzhostilefiles.h>
-#include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/savetext.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-    std::string saveText(const Level::Level& level)
-    {
-        Serial::TextWriteStream stream;
-        Serial::Saver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using Fixtures::saveText;
 
     Level::Level load(const std::string& text)
     {
@@ -54,21 +45,11 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char directory[] = "/tmp/level-load-fuzz-XXXXXX";
-    if (!mkdtemp(directory))
-        std::abort();
-    std::string archive = std::string(directory) + "/tables.mpq";
     // Two tiles, five pillars of 10 entries, flags for four of them.
-    Fixtures::MpqBuilder()
-        .add("t.til", std::string("\0\0\1\0\2\0\3\0\4\0\3\0\2\0\1\0", 16))
-        .add("t.min", std::string(100, '\x81'))
-        .add("t.sol", std::string("\0\1\0\1", 4))
-        .write(archive);
-    if (!KzIO::init(archive, ""))
-        std::abort();
-    // The open archive stays readable; nothing is left behind in /tmp.
-    unlink(archive.c_str());
-    rmdir(directory);
+    Fuzz::openArchiveOf({{"t.til", std::string("\0\0\1\0\2\0\3\0\4\0\3\0\2\0\1\0", 16)},
+                         {"t.min", std::string(100, '\x81')},
+                         {"t.sol", std::string("\0\1\0\1", 4)}},
+                        "/tmp/level-load-fuzz-XXXXXX");
     Fuzz::enterDirectoryOfHostileFiles("/tmp/level-load-fuzz-files-XXXXXX");
     return 0;
 }

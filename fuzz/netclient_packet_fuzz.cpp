@@ -6,64 +6,27 @@
 
 #include <apps/ombrevel/engine/net/protocol.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
-#include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/player.h>
-#include <apps/ombrevel/kzworld/playerfactory.h>
 #include <apps/ombrevel/kzworld/world.h>
-#include <components/diabloexe/diabloexe.h>
-#include <components/io/kzio.h>
-#include <components/random/dummyrng.h>
-#include <tests/apps/ombrevel/doubles/fakeengine.h>
-#include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <fuzz/fuzzarchive.h>
+#include <fuzz/fuzzworld.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
-#include <tests/fixtures/itemtables.h>
-#include <tests/fixtures/mpqbuilder.h>
 #include <tests/fixtures/syntheticgame.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-    struct Setup
+    struct Setup : Fuzz::WorldServices
     {
-        Setup()
-            : exe(Fixtures::loadTables(Fixtures::syntheticExe())), kitItems(*exe, Random::DummyRng::instance),
-              playerFactory(*exe, kitItems), waiting(*exe, 0, TestDoubles::generateTestLevel)
-        {
-            engine.tables = exe.get();
-            engine.endpoint = &endpoint;
-            engine.factory = &playerFactory;
-            engine.gui = &gui;
-        }
-
-        std::unique_ptr<DiabloExe::DiabloExe> exe;
-        KzWorld::ItemFactory kitItems;
-        KzWorld::PlayerFactory playerFactory;
-        TestDoubles::FakeEngine engine;
-        TestDoubles::FakeThreadManager sounds;
-        TestDoubles::FakeGuiManager gui;
-        TestDoubles::FakeMultiplayer endpoint;
-        TestDoubles::ScopedFakeRenderer renderer;
         /// The world a client waits in; maps load beside it.
-        KzWorld::World waiting;
+        KzWorld::World waiting{*exe, 0, TestDoubles::generateTestLevel};
     };
 
     Setup* setup = nullptr;
-
-    uint32_t read32(const std::string& bytes, size_t at)
-    {
-        uint32_t value = 0;
-        if (at + 4 <= bytes.size())
-            std::memcpy(&value, bytes.data() + at, 4);
-        return value;
-    }
 
     std::string writeBack(const std::vector<Engine::TickInputs>& ticks)
     {
@@ -83,33 +46,11 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char directory[] = "/tmp/net-client-fuzz-XXXXXX";
-    if (!mkdtemp(directory))
-        std::abort();
-    const std::string archive = std::string(directory) + "/game.mpq";
-    Fixtures::SyntheticGameFiles game = Fixtures::syntheticGameFiles();
-    Fixtures::MpqBuilder builder;
-    for (const auto& [name, contents] : game.archive)
-    {
-        std::string archiveName = name;
-        std::replace(archiveName.begin(), archiveName.end(), '/', '\\');
-        builder.add(archiveName, contents);
-    }
-    builder.write(archive);
-    if (!KzIO::init(archive, ""))
-        std::abort();
-    // The open archive stays readable; nothing is left behind in /tmp.
-    unlink(archive.c_str());
-    rmdir(directory);
+    const Fixtures::SyntheticGameFiles game = Fixtures::syntheticGameFiles();
+    Fuzz::openArchiveOf(game.archive, "/tmp/net-client-fuzz-XXXXXX");
 
     setup = new Setup();
-    for (const auto& [name, bytes] : game.archive)
-    {
-        if (!name.ends_with(".cel") && !name.ends_with(".cl2"))
-            continue;
-        uint32_t first = read32(bytes, 0);
-        setup->renderer.services.setAnimLength(name, int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first));
-    }
+    setup->renderer.services.setAnimLengths(game.archive);
     return 0;
 }
 

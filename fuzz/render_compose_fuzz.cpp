@@ -24,12 +24,10 @@
 #include <components/render/surface.h>
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/testresources.h>
-
-#include <unistd.h>
+#include <tests/fixtures/workingdirectory.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,27 +54,6 @@ namespace
         }();
         return *made;
     }
-
-    /// Files are named as in the archive, relative to the workspace.
-    class InWorkspace
-    {
-    public:
-        explicit InWorkspace(const std::string& directory)
-        {
-            if (!getcwd(mPrevious, sizeof(mPrevious)) || chdir(directory.c_str()) != 0)
-                std::abort();
-        }
-        ~InWorkspace()
-        {
-            if (chdir(mPrevious) != 0)
-                std::abort();
-        }
-        InWorkspace(const InWorkspace&) = delete;
-        InWorkspace& operator=(const InWorkspace&) = delete;
-
-    private:
-        char mPrevious[4096];
-    };
 
     void check(bool condition)
     {
@@ -199,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Fixtures::TestResources& resources = workspace();
     if (size < 8)
         return 0;
-    InWorkspace inWorkspace(resources.root().path());
+    // Files are named as in the archive, relative to the workspace.
+    Fixtures::InDirectory inWorkspace(resources.root().path());
     // params[0] is the mode, params[1..4] its numbers, params[5..6] bytes 6-7.
     const uint8_t params[7] = {data[0], data[1], data[2], data[3], data[4], data[6], data[7]};
     const uint8_t flags = data[5];

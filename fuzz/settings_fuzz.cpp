@@ -3,55 +3,26 @@
 // query and a save must either work or report failure, never crash.
 
 #include <components/settings/settings.h>
+#include <fuzz/fuzzscratch.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
-
-namespace
-{
-    struct Scratch
-    {
-        std::string dir;
-        Scratch()
-        {
-            const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/settings-fuzz-XXXXXX";
-            if (!::mkdtemp(pattern.data()))
-                std::abort();
-            dir = pattern;
-            // Warnings of the checked reads would only slow the run down.
-            if (!std::freopen("/dev/null", "w", stdout))
-                std::abort();
-        }
-    };
-
-    void writeFile(const std::string& path, const uint8_t* data, size_t size)
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            std::abort();
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
-    const std::string defaults = scratch.dir + "/settings-default.ini";
-    const std::string user = scratch.dir + "/settings-user.ini";
+    const std::string& scratch = Fuzz::quietScratchDirectory("settings-fuzz-XXXXXX");
+    const std::string defaults = scratch + "/settings-default.ini";
+    const std::string user = scratch + "/settings-user.ini";
 
     size_t split = 0;
     while (split < size && data[split] != 0)
         split++;
-    writeFile(defaults, data, split);
-    writeFile(user, data + std::min(split + 1, size), size - std::min(split + 1, size));
+    Fuzz::writeInput(defaults, data, split);
+    Fuzz::writeInput(user, data + std::min(split + 1, size), size - std::min(split + 1, size));
 
     Settings::Settings settings(defaults, user);
     if (!settings.loadUserSettings())

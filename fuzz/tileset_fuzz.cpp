@@ -8,42 +8,14 @@
 #include <apps/ombrevel/kzlevelgen/tileset.h>
 #include <components/level/dun.h>
 #include <components/random/rngmersennetwister.h>
+#include <fuzz/fuzzscratch.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-    struct Scratch
-    {
-        std::string path;
-        Scratch()
-        {
-            const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/tileset-fuzz-XXXXXX";
-            if (!::mkdtemp(pattern.data()))
-                std::abort();
-            path = pattern + "/l1.ini";
-            // The settings reader's notes would only slow the run down; standard
-            // error stays open for the sanitizers' reports.
-            if (!std::freopen("/dev/null", "w", stdout))
-                std::abort();
-        }
-    };
-
-    void writeFile(const std::string& path, const uint8_t* data, size_t size)
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            std::abort();
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-
     /// A room in rock with both stairs in it, the smallest layout that
     /// reaches every step of the conversion.
     Level::Dun smallLayout()
@@ -74,10 +46,10 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
-    writeFile(scratch.path, data, size);
+    static const std::string path = Fuzz::quietScratchDirectory("tileset-fuzz-XXXXXX") + "/l1.ini";
+    Fuzz::writeInput(path, data, size);
 
-    KzLevelGen::TileSet tileSet(scratch.path);
+    KzLevelGen::TileSet tileSet(path);
     Random::RngMersenneTwister rng{uint32_t(size)};
     for (int32_t kind = 0; kind < KzLevelGen::tileSetKindCount; kind++)
     {

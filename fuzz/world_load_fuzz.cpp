@@ -12,84 +12,29 @@
 
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
-#include <apps/ombrevel/kzworld/itemfactory.h>
 #include <apps/ombrevel/kzworld/player.h>
-#include <apps/ombrevel/kzworld/playerfactory.h>
 #include <apps/ombrevel/kzworld/playerinput.h>
 #include <apps/ombrevel/kzworld/world.h>
-#include <components/diabloexe/diabloexe.h>
-#include <components/io/kzio.h>
-#include <components/random/dummyrng.h>
 #include <components/serial/textstream.h>
+#include <fuzz/fuzzarchive.h>
 #include <fuzz/fuzzhostilefiles.h>
-#include <tests/apps/ombrevel/doubles/fakeengine.h>
-#include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <fuzz/fuzzworld.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
-#include <tests/fixtures/itemtables.h>
-#include <tests/fixtures/mpqbuilder.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/fixtures/syntheticgame.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-    struct Setup
-    {
-        Setup()
-            : exe(Fixtures::loadTables(Fixtures::syntheticExe())), kitItems(*exe, Random::DummyRng::instance),
-              playerFactory(*exe, kitItems)
-        {
-            engine.tables = exe.get();
-            engine.endpoint = &endpoint;
-            engine.factory = &playerFactory;
-            engine.gui = &gui;
-        }
+    using TestDoubles::saveText;
 
-        std::unique_ptr<DiabloExe::DiabloExe> exe;
-        KzWorld::ItemFactory kitItems;
-        KzWorld::PlayerFactory playerFactory;
-        TestDoubles::FakeEngine engine;
-        TestDoubles::FakeThreadManager sounds;
-        TestDoubles::FakeGuiManager gui;
-        TestDoubles::FakeMultiplayer endpoint;
-        TestDoubles::ScopedFakeRenderer renderer;
-    };
-
-    Setup* setup = nullptr;
-
-    uint32_t read32(const std::string& bytes, size_t at)
-    {
-        uint32_t value = 0;
-        if (at + 4 <= bytes.size())
-            std::memcpy(&value, bytes.data() + at, 4);
-        return value;
-    }
-
-    /// Frames of one facing, as the sprite registry would report them.
-    int32_t animLengthOf(const std::string& bytes)
-    {
-        uint32_t first = read32(bytes, 0);
-        return int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first);
-    }
-
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    Fuzz::WorldServices* setup = nullptr;
 
     std::unique_ptr<KzWorld::World> load(const std::string& text)
     {
@@ -145,30 +90,12 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char directory[] = "/tmp/world-load-fuzz-XXXXXX";
-    if (!mkdtemp(directory))
-        std::abort();
-    const std::string archive = std::string(directory) + "/game.mpq";
-    Fixtures::SyntheticGameFiles game = Fixtures::syntheticGameFiles();
-    Fixtures::MpqBuilder builder;
-    for (const auto& [name, contents] : game.archive)
-    {
-        std::string archiveName = name;
-        std::replace(archiveName.begin(), archiveName.end(), '/', '\\');
-        builder.add(archiveName, contents);
-    }
-    builder.write(archive);
-    if (!KzIO::init(archive, ""))
-        std::abort();
-    // The open archive stays readable; nothing is left behind in /tmp.
-    unlink(archive.c_str());
-    rmdir(directory);
+    const Fixtures::SyntheticGameFiles game = Fixtures::syntheticGameFiles();
+    Fuzz::openArchiveOf(game.archive, "/tmp/world-load-fuzz-XXXXXX");
     Fuzz::enterDirectoryOfHostileFiles("/tmp/world-load-fuzz-files-XXXXXX");
 
-    setup = new Setup();
-    for (const auto& [name, bytes] : game.archive)
-        if (name.ends_with(".cel") || name.ends_with(".cl2"))
-            setup->renderer.services.setAnimLength(name, animLengthOf(bytes));
+    setup = new Fuzz::WorldServices();
+    setup->renderer.services.setAnimLengths(game.archive);
     return 0;
 }
 

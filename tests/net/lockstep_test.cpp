@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/tempdir.h>
 #include <tests/net/lossyrelay.h>
@@ -25,28 +26,7 @@ namespace
 
     constexpr auto processTimeout = 55s;
 
-    /// Where two world texts first differ, line by line; "" when they do not.
-    std::string firstDifference(const std::string& expected, const std::string& actual)
-    {
-        if (expected == actual)
-            return {};
-        size_t line = 1, start = 0, at = 0;
-        while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        {
-            if (expected[at] == '\n')
-            {
-                line++;
-                start = at + 1;
-            }
-            at++;
-        }
-        auto lineAt = [start](const std::string& text)
-        {
-            size_t end = text.find('\n', start);
-            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        };
-        return "line " + std::to_string(line) + ": \"" + lineAt(expected) + "\" against \"" + lineAt(actual) + "\"";
-    }
+    using Fixtures::firstDifference;
 
     class LockstepTest : public testing::Test
     {

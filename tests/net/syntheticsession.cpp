@@ -1,6 +1,5 @@
 #include <tests/net/syntheticsession.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include <apps/ombrevel/kzworld/gamelevel.h>
@@ -16,21 +15,6 @@ namespace NetTest
 {
     namespace
     {
-        uint32_t read32(const std::string& bytes, size_t at)
-        {
-            uint32_t value = 0;
-            if (at + 4 <= bytes.size())
-                std::memcpy(&value, bytes.data() + at, 4);
-            return value;
-        }
-
-        /// Frames of one facing: the frame count of the first group, or of the file.
-        int32_t animLengthOf(const std::string& bytes)
-        {
-            uint32_t first = read32(bytes, 0);
-            return int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first);
-        }
-
         /// Written and opened before the tables are read.
         Fixtures::SyntheticGameFiles openSyntheticGame(const std::string& directory)
         {
@@ -48,9 +32,7 @@ namespace NetTest
     {
         Fixtures::SyntheticGameFiles files = openSyntheticGame(mDirectory.path());
         mResources = files.resources;
-        for (const auto& [name, bytes] : files.archive)
-            if (name.ends_with(".cel") || name.ends_with(".cl2"))
-                renderer.services.setAnimLength(name, animLengthOf(bytes));
+        renderer.services.setAnimLengths(files.archive);
         engine.tables = mTables.get();
         engine.factory = &playerFactory;
         engine.gui = &gui;

@@ -4,6 +4,7 @@
 #include <apps/launcher/launcherlayout.h>
 
 #include <tests/apps/ombrevel/startup/stage.h>
+#include <tests/apps/ombrevel/startup/xsession.h>
 #include <tests/components/render/rendertesting.h>
 #include <tests/fixtures/desktopprogram.h>
 #include <tests/fixtures/subprocess.h>
@@ -14,14 +15,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/types.h>
-
-extern char** environ;
 
 namespace
 {
@@ -29,15 +27,11 @@ namespace
     using RenderTesting::Picture;
     using RenderTesting::rgba;
 
+    /// Runs a program of the X session (xdotool or one under `timeout`); its
+    /// standard output without the last newlines.
     std::string xtool(std::vector<std::string> arguments)
     {
-        static const std::vector<std::string> environment = []
-        {
-            std::vector<std::string> inherited;
-            for (char** variable = environ; *variable; variable++)
-                inherited.emplace_back(*variable);
-            return inherited;
-        }();
+        static const std::vector<std::string> environment = StartupTests::inheritedEnvironment();
         const std::string name = arguments.front();
         Fixtures::ProcessResult result = Fixtures::runProcess(Fixtures::findOnPath(name), arguments, "/", environment);
         while (!result.out.empty() && result.out.back() == '\n')
@@ -81,29 +75,10 @@ namespace
 
         // The start menu's background fills the 640 x 480 menu at (320, 240)
         // of the 1280 x 960 window; the first frames may come a moment later.
-        const std::string shot = stage.root.file("game.png");
-        const std::string wanted = [&]
-        {
-            const Fixtures::Rgb colour = Fixtures::SyntheticInterface::mainMenu;
-            return "srgb(" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
-                   std::to_string(colour.b) + ")";
-        }();
-        std::vector<std::string> corners;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        do
-        {
-            xtool({"import", "-window", firstWindow, shot});
-            std::istringstream lines(xtool({"convert", shot, "-format",
-                                            "%[pixel:p{322,242}]\n%[pixel:p{957,242}]\n%[pixel:p{322,717}]\n"
-                                            "%[pixel:p{957,717}]\n",
-                                            "info:"}));
-            corners.clear();
-            for (std::string line; std::getline(lines, line);)
-                corners.push_back(line);
-            if (corners == std::vector<std::string>(4, wanted))
-                break;
-            std::this_thread::sleep_for(200ms);
-        } while (std::chrono::steady_clock::now() < deadline);
+        const std::string wanted = StartupTests::srgb(Fixtures::SyntheticInterface::mainMenu);
+        const std::vector<std::string> corners = StartupTests::waitForPixels(
+            firstWindow, stage.root.file("game.png"), {{322, 242}, {957, 242}, {322, 717}, {957, 717}},
+            [&](size_t, const std::string& colour) { return colour == wanted; }, 20s);
         EXPECT_EQ(corners, std::vector<std::string>(4, wanted));
 
         // The launcher ends with the game.

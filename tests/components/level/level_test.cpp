@@ -4,6 +4,7 @@
 #include <components/serial/textstream.h>
 
 #include <tests/fixtures/levelfiles.h>
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -22,14 +23,7 @@ namespace
 
     using Map = std::map<int32_t, int32_t>;
 
-    std::string saveText(const Level::Level& level)
-    {
-        Serial::TextWriteStream stream;
-        Serial::Saver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using Fixtures::saveText;
 
     Level::Level loadText(const std::string& text)
     {

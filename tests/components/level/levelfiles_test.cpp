@@ -7,6 +7,7 @@
 #include <components/serial/textstream.h>
 
 #include <tests/fixtures/levelfiles.h>
+#include <tests/fixtures/savetext.h>
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,7 @@ namespace
         return {reinterpret_cast<const uint8_t*>(data.data()), data.size()};
     }
 
-    std::string saveText(const Level::Dun& dun)
-    {
-        Serial::TextWriteStream stream;
-        Serial::Saver saver(stream);
-        dun.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using Fixtures::saveText;
 
     Level::Dun loadText(const std::string& text)
     {

@@ -1,7 +1,32 @@
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 
+#include <cstring>
+
 namespace TestDoubles
 {
+    namespace
+    {
+        uint32_t read32(const std::string& bytes, size_t at)
+        {
+            uint32_t value = 0;
+            if (at + 4 <= bytes.size())
+                std::memcpy(&value, bytes.data() + at, 4);
+            return value;
+        }
+    }
+
+    void FakeRendererServices::setAnimLengths(const std::map<std::string, std::string>& files)
+    {
+        for (const auto& [name, bytes] : files)
+        {
+            if (!name.ends_with(".cel") && !name.ends_with(".cl2"))
+                continue;
+            // A grouped file starts with its 8 group offsets, 32 bytes; a plain one with its frame count.
+            uint32_t first = read32(bytes, 0);
+            setAnimLength(name, int32_t(first == 32 ? read32(bytes, read32(bytes, 0)) : first));
+        }
+    }
+
     KzRender::KzSpriteGroup* FakeRendererServices::loadImage(const std::string& request)
     {
         requests.push_back(request);

@@ -21,6 +21,10 @@ namespace TestDoubles
     public:
         /// The animation length that `request` gets when it is first requested.
         void setAnimLength(const std::string& request, int32_t animLength) { mAnimLengths[request] = animLength; }
+        /// Sets the animation length of every sprite file among `files` (archive
+        /// names to bytes) to the one its bytes hold: the frame count of one
+        /// facing, that is of its first group, or of the file when it has none.
+        void setAnimLengths(const std::map<std::string, std::string>& files);
 
         KzRender::KzSpriteGroup* loadImage(const std::string& request) override;
         std::string getPathForIndex(uint32_t spriteCacheIndex) override;

@@ -1,11 +1,10 @@
 #include <apps/ombrevel/engine/enginemainimpl.h>
 
 #include <apps/ombrevel/kzrender/renderstate.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
-#include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/apps/ombrevel/engine_game/enginegame.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -23,16 +22,7 @@ namespace
     using testing::ElementsAre;
     using testing::HasSubstr;
 
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        {
-            KzSaveGame::GameSaver saver(stream);
-            world.save(saver);
-        }
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using TestDoubles::saveText;
 
     TEST(EngineSetUp, aGameStartedOnALevelHasItsHeroThereAndTicksFromTheFirstIterationWithTheLevelsMusicQueued)
     {

@@ -17,6 +17,7 @@
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/processresources.h>
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/tempdir.h>
 #include <tests/fixtures/tilesets.h>
 
@@ -36,13 +37,7 @@ namespace
 
     template <typename Object> std::string saveText(const Object& object)
     {
-        Serial::TextWriteStream stream;
-        {
-            KzSaveGame::GameSaver saver(stream);
-            object.save(saver);
-        }
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
+        return Fixtures::saveText<KzSaveGame::GameSaver>(object);
     }
 
     /// Two worlds of one seed over the dungeon generator, with the engine's

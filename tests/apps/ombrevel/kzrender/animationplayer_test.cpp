@@ -6,6 +6,7 @@
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/fixtures/savetext.h>
 
 #include <gtest/gtest.h>
 
@@ -194,18 +195,9 @@ namespace
 
     // Save records, in the text form.
 
-    std::string text(Serial::TextWriteStream& stream)
-    {
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
     std::string saveText(const AnimationPlayer& player)
     {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        player.save(saver);
-        return text(stream);
+        return Fixtures::saveText<KzSaveGame::GameSaver>(player);
     }
 
     AnimationPlayer loadText(const std::string& saved)

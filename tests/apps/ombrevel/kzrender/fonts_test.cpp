@@ -9,6 +9,7 @@
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/syntheticgame.h>
 #include <tests/fixtures/tempdir.h>
+#include <tests/fixtures/workingdirectory.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,7 +23,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -363,26 +363,10 @@ namespace
 
     /// Runs the test in a scratch directory, whose files the file layer finds
     /// before the archive's.
-    class InScratchDirectory
+    struct InScratchDirectory
     {
-    public:
-        InScratchDirectory()
-        {
-            if (!getcwd(mPrevious, sizeof(mPrevious)) || chdir(scratch.path().c_str()) != 0)
-                throw std::runtime_error("cannot enter the scratch directory");
-        }
-        ~InScratchDirectory()
-        {
-            if (chdir(mPrevious) != 0)
-                std::abort();
-        }
-        InScratchDirectory(const InScratchDirectory&) = delete;
-        InScratchDirectory& operator=(const InScratchDirectory&) = delete;
-
         Fixtures::TempDir scratch;
-
-    private:
-        char mPrevious[4096] = {};
+        Fixtures::InDirectory inside{scratch.path()};
     };
 
     /// The game's fonts loaded from the synthetic game, the atlas going to a

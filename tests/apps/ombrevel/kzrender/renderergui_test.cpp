@@ -3,9 +3,7 @@
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <components/render/guiimage.h>
 #include <components/render/render.h>
-#include <tests/apps/ombrevel/doubles/fakeengine.h>
-#include <tests/apps/ombrevel/kzrender/recordingbackend.h>
-#include <tests/apps/ombrevel/kzrender/stubloader.h>
+#include <tests/apps/ombrevel/kzrender/windowlessrenderer.h>
 #include <tests/components/render/rendertesting.h>
 
 #include <imgui.h>
@@ -16,26 +14,10 @@
 
 namespace
 {
-    using KzRenderTesting::RecordingBackend;
-    using KzRenderTesting::StubSpriteLoader;
-
     /// A renderer without a window: no GUI device, but its GUI context, font
     /// atlas and states as the game thread sees them.
-    class RendererGuiTest : public testing::Test
+    class RendererGuiTest : public KzRenderTesting::WindowlessRendererTest
     {
-    protected:
-        RendererGuiTest()
-        {
-            RenderTesting::useResources();
-            Render::WIDTH = 1280;
-            Render::HEIGHT = 960;
-        }
-
-        StubSpriteLoader loader;
-        RecordingBackend backend{loader};
-        TestDoubles::FakeThreadManager threads;
-        KzRender::RendererImpl renderer{backend, loader};
-        std::vector<uint32_t> noPreloads;
     };
 
     TEST_F(RendererGuiTest, makesTheGuiContextWithItsFontAtlasUploadedAtOnceAndPinned)

@@ -3,9 +3,9 @@
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
-#include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/kzrender/recordingbackend.h>
 #include <tests/apps/ombrevel/kzrender/stubloader.h>
+#include <tests/apps/ombrevel/kzrender/windowlessrenderer.h>
 #include <tests/components/render/rendertesting.h>
 
 #include <gtest/gtest.h>
@@ -21,21 +21,8 @@ namespace
 
     /// A renderer without a window, its thread manager and, for the cursor
     /// cases, an archive holding two 29 x 29 cursor frames.
-    class RendererImplTest : public testing::Test
+    class RendererImplTest : public KzRenderTesting::WindowlessRendererTest
     {
-    protected:
-        RendererImplTest()
-        {
-            RenderTesting::useResources();
-            Render::WIDTH = 1280;
-            Render::HEIGHT = 960;
-        }
-
-        StubSpriteLoader loader;
-        RecordingBackend backend{loader};
-        TestDoubles::FakeThreadManager threads;
-        KzRender::RendererImpl renderer{backend, loader};
-        std::vector<uint32_t> noPreloads;
     };
 
     TEST_F(RendererImplTest, isTheWorldsRendererWhileItExists)

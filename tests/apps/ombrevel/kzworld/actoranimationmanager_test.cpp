@@ -5,6 +5,7 @@
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/fixtures/savetext.h>
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,7 @@ namespace
 
         static std::string saveText(const ActorAnimationManager& manager)
         {
-            Serial::TextWriteStream stream;
-            KzSaveGame::GameSaver saver(stream);
-            manager.save(saver);
-            auto [data, size] = stream.getData();
-            return std::string(reinterpret_cast<const char*>(data), size);
+            return Fixtures::saveText<KzSaveGame::GameSaver>(manager);
         }
 
         using Shown = std::pair<KzRender::KzSpriteGroup*, int32_t>;

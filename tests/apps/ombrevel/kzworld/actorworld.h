@@ -19,6 +19,7 @@
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/gridlevel.h>
 #include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/savetext.h>
 
 #include <gtest/gtest.h>
 
@@ -191,18 +192,10 @@ namespace ActorTest
         std::unique_ptr<KzWorld::World> world;
     };
 
-    inline std::string text(Serial::TextWriteStream& stream)
-    {
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
+    /// The text of whatever `write` saves.
     template <typename Write> std::string saveText(Write&& write)
     {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        write(saver);
-        return text(stream);
+        return Fixtures::savedText<KzSaveGame::GameSaver>(std::forward<Write>(write));
     }
 
     /// Saves are long: a failure names the first line that differs, not both texts.

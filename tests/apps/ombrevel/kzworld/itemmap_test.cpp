@@ -5,6 +5,7 @@
 #include <components/diabloexe/baseitem.h>
 #include <components/random/dummyrng.h>
 #include <tests/apps/ombrevel/kzworld/actorworld.h>
+#include <tests/fixtures/savetext.h>
 
 namespace
 {
@@ -124,7 +125,7 @@ namespace
                 KzRender::AnimationPlayer().save(saver);
                 own.save(saver);
             }
-            return text(out);
+            return Fixtures::writtenText(out);
         }
 
         void load(const std::string& saved)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
@@ -15,10 +16,10 @@
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/diabloexe/diabloexe.h>
 #include <components/random/dummyrng.h>
-#include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
 #include <tests/apps/ombrevel/doubles/scriptedrng.h>
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -77,11 +78,7 @@ namespace HeroTest
         /// The text of whatever `write` saves.
         template <typename Write> static std::string saveText(Write&& write)
         {
-            Serial::TextWriteStream stream;
-            KzSaveGame::GameSaver saver(stream);
-            write(saver);
-            auto [data, size] = stream.getData();
-            return std::string(reinterpret_cast<const char*>(data), size);
+            return Fixtures::savedText<KzSaveGame::GameSaver>(std::forward<Write>(write));
         }
 
         TestDoubles::FakeEngine engine;

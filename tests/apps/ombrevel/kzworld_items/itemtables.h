@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
@@ -12,6 +13,7 @@
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/savetext.h>
 
 #include <gtest/gtest.h>
 
@@ -139,19 +141,10 @@ namespace ItemTest
         KzWorld::ItemFactory factory{tables(), Random::DummyRng::instance};
     };
 
-    inline std::string text(Serial::TextWriteStream& stream)
-    {
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
     /// The text of whatever `write` saves.
     template <typename Write> std::string saveText(Write&& write)
     {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        write(saver);
-        return text(stream);
+        return Fixtures::savedText<KzSaveGame::GameSaver>(std::forward<Write>(write));
     }
 
     /// Runs `read` over a loader on `saved`.

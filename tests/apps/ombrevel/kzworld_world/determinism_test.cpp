@@ -184,7 +184,7 @@ namespace
                     fought |= actor->getTypeId() == KzWorld::Monster::typeId && !actor->hasStoredLife();
             }
             if (tick == 1800)
-                frozenDungeon = levelText(*first.world->getLevel(1));
+                frozenDungeon = saveText(*first.world->getLevel(1));
         }
 
         EXPECT_TRUE(everyoneWentDown);
@@ -195,7 +195,7 @@ namespace
         EXPECT_TRUE(players[1]->isDead());
         EXPECT_EQ(players[0]->getLevel()->getLevelIndex(), 0);
         EXPECT_EQ(players[2]->getLevel()->getLevelIndex(), 0);
-        EXPECT_EQ(levelText(*first.world->getLevel(1)), frozenDungeon);
+        EXPECT_EQ(saveText(*first.world->getLevel(1)), frozenDungeon);
     }
 
     TEST_F(DeterminismTest, aWorldSavedOnTheTickAMonsterBlocksGoesOnAlikeOnceLoaded)

@@ -6,7 +6,7 @@
 #include <apps/ombrevel/kzworld/monster.h>
 #include <components/level/dun.h>
 #include <components/level/level.h>
-#include <components/serial/textstream.h>
+#include <tests/fixtures/savetext.h>
 
 namespace
 {
@@ -20,11 +20,7 @@ namespace
 
     std::string actorText(const KzWorld::Actor& actor)
     {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        actor.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
+        return Fixtures::saveText<KzSaveGame::GameSaver>(actor);
     }
 
     class TickTest : public WorldFixture
@@ -216,10 +212,10 @@ namespace
         step(game, {changeLevel(player.getId(), 0)});
         ASSERT_EQ(player.getLevel(), &town());
 
-        std::string frozen = levelText(dungeon);
+        std::string frozen = saveText(dungeon);
         for (int32_t tick = 0; tick < 300; tick++)
             step(game, {targetTile(player.getId(), 60 + tick % 7, 60)});
-        EXPECT_EQ(levelText(dungeon), frozen);
+        EXPECT_EQ(saveText(dungeon), frozen);
 
         KzWorld::Monster* monster = firstMonster(dungeon);
         ASSERT_NE(monster, nullptr);

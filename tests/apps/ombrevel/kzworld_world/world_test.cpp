@@ -166,9 +166,9 @@ namespace
     {
         Peer other;
         newGame(other, 7);
-        std::string madeFirst = levelText(*world().getLevel(1));
+        std::string madeFirst = saveText(*world().getLevel(1));
         other.world->getLevel(2);
-        EXPECT_NE(levelText(*other.world->getLevel(1)), madeFirst);
+        EXPECT_NE(saveText(*other.world->getLevel(1)), madeFirst);
     }
 
     TEST_F(WorldBasicsTest, slotsThatDoNotExistOrThatNothingCanMakeStayEmpty)

@@ -1,10 +1,8 @@
 #include <tests/apps/ombrevel/kzworld_world/worldtest.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/missile/missile.h>
 #include <apps/ombrevel/kzworld/monster.h>
 #include <components/io/kzio.h>
@@ -18,33 +16,6 @@
 
 namespace WorldTest
 {
-    namespace
-    {
-        uint32_t read32(const std::string& bytes, size_t at)
-        {
-            if (at + 4 > bytes.size())
-                return 0;
-            uint32_t value = 0;
-            std::memcpy(&value, bytes.data() + at, 4);
-            return value;
-        }
-
-        /// Frames of one facing of a sprite file: the frame count of its first
-        /// group, or of the file when it has none.
-        int32_t animLengthOf(const std::string& bytes)
-        {
-            uint32_t first = read32(bytes, 0);
-            if (first == 32)
-                return int32_t(read32(bytes, read32(bytes, 0)));
-            return int32_t(first);
-        }
-
-        bool isSprite(const std::string& name)
-        {
-            return name.ends_with(".cl2") || name.ends_with(".cel");
-        }
-    }
-
     const Fixtures::SyntheticGameFiles& syntheticGame()
     {
         static Fixtures::TempDir directory;
@@ -63,49 +34,6 @@ namespace WorldTest
     {
         static std::unique_ptr<DiabloExe::DiabloExe> exe = Fixtures::loadTables(Fixtures::syntheticExe());
         return *exe;
-    }
-
-    std::string saveText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        world.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
-
-    std::string firstDifference(const std::string& expected, const std::string& actual)
-    {
-        if (expected == actual)
-            return {};
-        size_t line = 1;
-        size_t start = 0;
-        size_t at = 0;
-        while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        {
-            if (expected[at] == '\n')
-            {
-                line++;
-                start = at + 1;
-            }
-            at++;
-        }
-        auto lineAt = [start](const std::string& text)
-        {
-            size_t end = text.find('\n', start);
-            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        };
-        return "line " + std::to_string(line) + ": expected \"" + lineAt(expected) + "\", got \"" + lineAt(actual) +
-               "\"";
-    }
-
-    std::string levelText(const KzWorld::GameLevel& level)
-    {
-        Serial::TextWriteStream stream;
-        KzSaveGame::GameSaver saver(stream);
-        level.save(saver);
-        auto [data, size] = stream.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
     }
 
     KzWorld::PlayerInput joined(uint32_t peerId)
@@ -130,9 +58,7 @@ namespace WorldTest
 
     WorldFixture::WorldFixture() : kitItems(tables(), Random::DummyRng::instance), playerFactory(tables(), kitItems)
     {
-        for (const auto& [name, bytes] : syntheticGame().archive)
-            if (isSprite(name))
-                renderer.services.setAnimLength(name, animLengthOf(bytes));
+        renderer.services.setAnimLengths(syntheticGame().archive);
         engine.tables = &tables();
         engine.gui = &gui;
         engine.factory = &playerFactory;

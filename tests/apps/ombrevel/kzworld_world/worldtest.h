@@ -14,6 +14,8 @@
 #include <components/diabloexe/diabloexe.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
+#include <tests/fixtures/savetext.h>
 #include <tests/fixtures/syntheticgame.h>
 
 #include <gtest/gtest.h>
@@ -32,13 +34,9 @@ namespace WorldTest
     /// The synthetic tables, loaded once; read-only.
     const DiabloExe::DiabloExe& tables();
 
-    /// The text of a whole world's save.
-    std::string saveText(const KzWorld::World& world);
-    /// "" when both texts are equal; otherwise where they first differ, line
-    /// by line (a whole world's text is too long to print).
-    std::string firstDifference(const std::string& expected, const std::string& actual);
-    /// The text of one level's section of a save.
-    std::string levelText(const KzWorld::GameLevel& level);
+    /// The text of a whole world's save, or of one level's section of it.
+    using Fixtures::firstDifference;
+    using TestDoubles::saveText;
 
     /// Input makers; joins and leaves carry the server's actor id -1 or the
     /// leaving player's id.

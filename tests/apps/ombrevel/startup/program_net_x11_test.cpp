@@ -3,8 +3,7 @@
 // window covered by another reads back black. CTest runs the suite in a
 // private network namespace, so the game's fixed port collides with nothing.
 
-#include <tests/apps/ombrevel/startup/stage.h>
-#include <tests/apps/ombrevel/startup/xsession.h>
+#include <tests/apps/ombrevel/startup/gamewindow.h>
 
 #include <tests/fixtures/subprocess.h>
 
@@ -17,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -59,13 +59,11 @@ namespace
         explicit GameOnOwnDisplay(const std::vector<std::string>& arguments)
         {
             stage.useSyntheticGame();
+            // xvfb-run names the server of its own.
             std::vector<std::string> environment;
-            for (const std::string& variable : StartupTests::inheritedEnvironment())
-                if (variable.rfind("SDL_VIDEODRIVER=", 0) != 0 && variable.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-                    variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XAUTHORITY=", 0) != 0)
-                    environment.push_back(variable);
-            environment.push_back("SDL_VIDEODRIVER=x11");
-            environment.push_back("SDL_AUDIODRIVER=dummy");
+            for (std::string& variable : StartupTests::x11GameEnvironment())
+                if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XAUTHORITY=", 0) != 0)
+                    environment.push_back(std::move(variable));
 
             static const std::string xvfbRun = Fixtures::findOnPath("xvfb-run");
             static const std::string shell = Fixtures::findOnPath("sh");
@@ -113,6 +111,15 @@ namespace
             std::string path = stage.root.file(name + ".png");
             tool("import", {"-window", window, path});
             return path;
+        }
+
+        /// waitForPixels on the window, its screenshots in a file named `name`.
+        std::vector<std::string> waitFor(const std::string& name, const std::vector<StartupTests::Pixel>& pixels,
+                                         const std::function<bool(size_t, const std::string&)>& wanted,
+                                         std::chrono::milliseconds timeout) const
+        {
+            return StartupTests::waitForPixels(window, stage.root.file(name + ".png"), pixels, wanted, timeout,
+                                               mServer);
         }
 
         /// Presses and releases the left button at (x, y) of the window, as a
@@ -199,19 +206,14 @@ namespace
         ASSERT_TRUE(client.waitForWindow()) << client.transcript();
 
         // The server draws the window from its next frame on.
-        std::string joined = server.screenshot("joined");
-        const auto drawDeadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < drawDeadline &&
-               StartupTests::pixelAt(joined, 300, 5) != titleBarColour)
-        {
-            std::this_thread::sleep_for(200ms);
-            joined = server.screenshot("joined");
-        }
-        EXPECT_EQ(StartupTests::pixelAt(joined, 300, 5), titleBarColour);
-        EXPECT_EQ(StartupTests::pixelAt(joined, 590, 5), titleBarColour);
-        EXPECT_TRUE(isDark(StartupTests::pixelAt(joined, 590, 190)));
-        EXPECT_FALSE(isDark(StartupTests::pixelAt(joined, 610, 190)));
-        EXPECT_FALSE(isDark(StartupTests::pixelAt(joined, 590, 210)));
+        const std::vector<std::string> joined = server.waitFor(
+            "joined", {{300, 5}, {590, 5}, {590, 190}, {610, 190}, {590, 210}},
+            [](size_t i, const std::string& colour) { return i != 0 || colour == titleBarColour; }, 10s);
+        EXPECT_EQ(joined[0], titleBarColour);
+        EXPECT_EQ(joined[1], titleBarColour);
+        EXPECT_TRUE(isDark(joined[2]));
+        EXPECT_FALSE(isDark(joined[3]));
+        EXPECT_FALSE(isDark(joined[4]));
 
         // Open ground up and to the left of the client's hero, which the view
         // keeps at the window's centre: once the hero walks, the whole town

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -51,10 +53,51 @@ namespace StartupTests
         return tool;
     }
 
+    std::string srgb(const Fixtures::Rgb& colour)
+    {
+        return "srgb(" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b) +
+               ")";
+    }
+
     std::string pixelAt(const std::string& png, int x, int y)
     {
         const std::string where = "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
         return runXTool("convert", {png, "-format", where, "info:"}).out;
+    }
+
+    std::vector<std::string> pixelsAt(const std::string& png, const std::vector<Pixel>& pixels)
+    {
+        // One reading of the file for all the pixels, a line each.
+        std::string format;
+        for (const Pixel& pixel : pixels)
+            format += "%[pixel:p{" + std::to_string(pixel.x) + "," + std::to_string(pixel.y) + "}]\n";
+        std::istringstream lines(runXTool("convert", {png, "-format", format, "info:"}).out);
+        std::vector<std::string> colours(pixels.size());
+        for (std::string& colour : colours)
+            std::getline(lines, colour);
+        return colours;
+    }
+
+    std::vector<std::string> waitForPixels(const std::string& window, const std::string& png,
+                                           const std::vector<Pixel>& pixels,
+                                           const std::function<bool(size_t, const std::string&)>& wanted,
+                                           std::chrono::milliseconds timeout, const XServer& server)
+    {
+        using namespace std::chrono_literals;
+        std::vector<std::string> colours;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do
+        {
+            runXTool("import", {"-window", window, png}, server);
+            colours = pixelsAt(png, pixels);
+            bool all = true;
+            for (size_t i = 0; i < colours.size(); i++)
+                all = all && wanted(i, colours[i]);
+            if (all)
+                break;
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return colours;
     }
 
     long differingPixels(const std::string& first, const std::string& second)

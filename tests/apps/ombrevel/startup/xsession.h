@@ -1,5 +1,9 @@
 #pragma once
 
+#include <tests/fixtures/syntheticinterface.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,29 @@ namespace StartupTests
     /// shell) against `server`.
     ToolResult runXTool(const std::string& name, std::vector<std::string> arguments, const XServer& server = {});
 
+    /// A point of a window or a screenshot.
+    struct Pixel
+    {
+        int x;
+        int y;
+    };
+
+    /// How ImageMagick names a colour ("srgb(r,g,b)").
+    std::string srgb(const Fixtures::Rgb& colour);
+
     /// The colour of one pixel of a PNG file as ImageMagick names it ("srgb(r,g,b)").
     std::string pixelAt(const std::string& png, int x, int y);
+    /// The colours of several pixels of a PNG file, in their order, from one reading of it.
+    std::vector<std::string> pixelsAt(const std::string& png, const std::vector<Pixel>& pixels);
+
+    /// Screenshots `window` of `server` into `png` until every pixel satisfies
+    /// `wanted` (given its place in `pixels` and its colour) or `timeout` has
+    /// passed; the colours of the last screenshot. Frames are software-rendered
+    /// and may be slow, so the test waits for them rather than for a fixed time.
+    std::vector<std::string> waitForPixels(const std::string& window, const std::string& png,
+                                           const std::vector<Pixel>& pixels,
+                                           const std::function<bool(size_t, const std::string&)>& wanted,
+                                           std::chrono::milliseconds timeout, const XServer& server = {});
     /// How many pixels of two same-sized PNG files differ; -1 when they cannot be compared.
     long differingPixels(const std::string& first, const std::string& second);
 }
