@@ -3,6 +3,7 @@
 // from xdotool, screenshots read back at pixels of the screens, and the
 // process's own exit status.
 
+#include <tests/apps/ombrevel/startup/gamewindow.h>
 #include <tests/apps/ombrevel/startup/stage.h>
 #include <tests/apps/ombrevel/startup/xsession.h>
 
@@ -22,82 +23,45 @@
 namespace
 {
     using namespace std::chrono_literals;
-    using StartupTests::inheritedEnvironment;
-
-    /// Runs a tool of the X session; its standard output.
-    std::string tool(const std::string& name, std::vector<std::string> arguments, int* status = nullptr)
+    /// Runs xdotool on this process's X server.
+    void xdotool(std::vector<std::string> arguments)
     {
-        StartupTests::ToolResult result = StartupTests::runXTool(name, std::move(arguments));
-        if (status)
-            *status = result.status;
-        return result.out;
+        StartupTests::runXTool("xdotool", std::move(arguments));
     }
 
-    /// The game as a user starts it, with the x11 driver and no sound card.
+    /// The game as a user starts it on the synthetic data, with the presses a
+    /// loaded machine needs held.
     class Game
     {
-    public:
-        explicit Game(const std::vector<std::string>& arguments)
+        static const StartupTests::Stage& synthetic(const StartupTests::Stage& stage)
         {
             stage.useSyntheticGame();
-            std::vector<std::string> environment;
-            for (const std::string& variable : inheritedEnvironment())
-                if (variable.rfind("SDL_VIDEODRIVER=", 0) != 0 && variable.rfind("SDL_AUDIODRIVER=", 0) != 0)
-                    environment.push_back(variable);
-            environment.push_back("SDL_VIDEODRIVER=x11");
-            environment.push_back("SDL_AUDIODRIVER=dummy");
-            std::vector<std::string> argv{stage.program};
-            argv.insert(argv.end(), arguments.begin(), arguments.end());
-            process = std::make_unique<Fixtures::ChildProcess>(stage.program, argv, stage.directory, environment);
+            return stage;
         }
 
-        /// The window's id once it is mapped; empty when it did not appear in time.
-        std::string findWindow()
-        {
-            auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (std::chrono::steady_clock::now() < deadline)
-            {
-                int status = 0;
-                std::string found =
-                    tool("xdotool",
-                         {"search", "--onlyvisible", "--pid", std::to_string(process->pid()), "--name", "^Ombrevel"},
-                         &status);
-                if (status == 0 && !found.empty())
-                    return found.substr(0, found.find('\n'));
-                if (!process->runsFor(100ms))
-                    break;
-            }
-            return "";
-        }
+    public:
+        explicit Game(const std::vector<std::string>& arguments) : window(synthetic(stage), arguments) {}
 
         /// A left click at a point of the game window.
-        void click(const std::string& window, int32_t x, int32_t y)
+        void click(int32_t x, int32_t y)
         {
-            tool("xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+            window.pointAt(x, y);
             // Held for a moment: a press and release inside one tick of a
             // loaded machine would reach the town as no click at all.
-            tool("xdotool", {"mousedown", "1"});
+            xdotool({"mousedown", "1"});
             std::this_thread::sleep_for(300ms);
-            tool("xdotool", {"mouseup", "1"});
+            xdotool({"mouseup", "1"});
             // Away again, so a screenshot shows no hover.
-            tool("xdotool", {"mousemove", "--sync", "--window", window, "5", "5"});
-        }
-
-        /// The colour of a pixel of the window as "srgb(r,g,b)".
-        std::string pixel(const std::string& window, int32_t x, int32_t y)
-        {
-            const std::string shot = stage.root.file("shot.png");
-            tool("import", {"-window", window, shot});
-            return StartupTests::pixelAt(shot, x, y);
+            window.pointAt(5, 5);
         }
 
         /// The window's pixels, 3 bytes each, rows top first; `width` gets the row length.
-        std::string screenshot(const std::string& window, int32_t& width)
+        std::string screenshot(int32_t& width)
         {
             const std::string shot = stage.root.file("shot.png");
-            tool("import", {"-window", window, shot});
-            width = std::stoi(tool("convert", {shot, "-format", "%w", "info:"}));
-            return tool("convert", {shot, "-depth", "8", "rgb:-"});
+            StartupTests::runXTool("import", {"-window", window.id(), shot});
+            width = std::stoi(StartupTests::runXTool("convert", {shot, "-format", "%w", "info:"}).out);
+            return StartupTests::runXTool("convert", {shot, "-depth", "8", "rgb:-"}).out;
         }
 
         /// Holds a key for a while, so that a game tick sees it down (a loaded
@@ -105,12 +69,12 @@ namespace
         /// its release to the game in one tick, which then sees no key at
         /// all), but less than the X server's repeat delay and the half second
         /// after which a held arrow steps again.
-        void key(const std::string& window, const std::string& name)
+        void key(const std::string& name)
         {
-            tool("xdotool", {"windowfocus", "--sync", window});
-            tool("xdotool", {"keydown", name});
+            window.focus();
+            xdotool({"keydown", name});
             std::this_thread::sleep_for(400ms);
-            tool("xdotool", {"keyup", name});
+            xdotool({"keyup", name});
             std::this_thread::sleep_for(500ms);
         }
 
@@ -127,8 +91,10 @@ namespace
             return false;
         }
 
+        std::string pixel(int32_t x, int32_t y) const { return window.pixel(x, y); }
+
         StartupTests::Stage stage;
-        std::unique_ptr<Fixtures::ChildProcess> process;
+        StartupTests::GameWindow window;
     };
 
     std::string srgb(const Fixtures::PaletteBuilder& palette, uint8_t index)
@@ -150,38 +116,35 @@ namespace
     TEST(MultiplayerScreensX11, anEmptyAddressFailsAtOnceAndOkLeadsBackToTheStartingMenu)
     {
         Game game({});
-        const std::string window = game.findWindow();
-        ASSERT_FALSE(window.empty()) << game.process->wait(0ms).err;
+        ASSERT_TRUE(game.window.findWindow()) << game.window.output();
 
         // The starting menu's synthetic background is one colour.
         const std::string menuBackground = "srgb(30,60,90)";
-        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, 400) == menuBackground; }));
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(probeX, 400) == menuBackground; }));
 
-        game.click(window, multiPlayerX, multiPlayerY);
+        game.click(multiPlayerX, multiPlayerY);
         std::string windowBackground;
         std::string button;
         ASSERT_TRUE(game.waitFor(
             [&]
             {
-                windowBackground = game.pixel(window, probeX, 400);
-                button = game.pixel(window, probeX, connectY);
+                windowBackground = game.pixel(probeX, 400);
+                button = game.pixel(probeX, connectY);
                 return windowBackground != menuBackground && button != windowBackground;
             }));
         // The address field, not a button, lies where "Ok" will be.
-        EXPECT_NE(game.pixel(window, probeX, okY), button);
+        EXPECT_NE(game.pixel(probeX, okY), button);
 
-        game.click(window, multiPlayerX, connectY);
+        game.click(multiPlayerX, connectY);
         // "Ok" appears below "Connection failed".
-        ASSERT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, okY) == button; }));
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(probeX, okY) == button; }));
         EXPECT_NE(Fixtures::readFile(game.stage.resources + "/settings-user.ini").find("last_server"),
                   std::string::npos);
 
-        game.click(window, multiPlayerX, okY);
-        EXPECT_TRUE(game.waitFor([&] { return game.pixel(window, probeX, 400) == menuBackground; }));
+        game.click(multiPlayerX, okY);
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(probeX, 400) == menuBackground; }));
 
-        game.process->signal(SIGTERM);
-        ASSERT_FALSE(game.process->runsFor(15s));
-        EXPECT_EQ(game.process->wait(0ms).exitStatus, 0) << game.process->wait(0ms).err;
+        EXPECT_EQ(game.window.terminate(15s), 0) << game.window.output();
     }
 }
 
@@ -203,8 +166,7 @@ namespace
     {
         const Fixtures::PaletteBuilder palette = Fixtures::PaletteBuilder::distinct(0);
         Game game({"--level", "0", "--seed", "1"});
-        const std::string window = game.findWindow();
-        ASSERT_FALSE(window.empty()) << game.process->wait(0ms).err;
+        ASSERT_TRUE(game.window.findWindow()) << game.window.output();
         std::this_thread::sleep_for(2s);
 
         // Find the smith on screen, walking up the town, where he stands,
@@ -215,7 +177,7 @@ namespace
         for (int32_t attempt = 0; attempt < 8 && !opened; attempt++)
         {
             int32_t width = 0;
-            const std::string pixels = game.screenshot(window, width);
+            const std::string pixels = game.screenshot(width);
             int64_t sumX = 0;
             int64_t sumY = 0;
             int64_t count = 0;
@@ -234,18 +196,18 @@ namespace
             // Above the control panel only: a click there would not reach the town.
             if (count > 100 && sumY / count < 800)
             {
-                game.click(window, int32_t(sumX / count), int32_t(sumY / count));
-                opened = game.waitFor([&] { return game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame; }, 10s);
+                game.click(int32_t(sumX / count), int32_t(sumY / count));
+                opened = game.waitFor([&] { return game.pixel(narrowBoxLeft + 1, boxMiddleY) == frame; }, 10s);
             }
             else
             {
-                game.click(window, 640, 200);
+                game.click(640, 200);
                 std::this_thread::sleep_for(4s);
             }
         }
         ASSERT_TRUE(opened) << "no dialog opened by the smith";
-        EXPECT_NE(game.pixel(window, narrowBoxLeft - 1, boxMiddleY), frame);
-        EXPECT_EQ(game.pixel(window, narrowBoxLeft + 318, boxMiddleY), frame);
+        EXPECT_NE(game.pixel(narrowBoxLeft - 1, boxMiddleY), frame);
+        EXPECT_EQ(game.pixel(narrowBoxLeft + 318, boxMiddleY), frame);
 
         // Down to the talk line, Enter: the talk dialog, narrow too; Enter on
         // "Gossip": the wide popup. A key that a loaded machine lost is
@@ -254,21 +216,20 @@ namespace
         bool gossip = false;
         for (int32_t attempt = 0; attempt < 3 && !gossip; attempt++)
         {
-            game.key(window, "Down");
-            game.key(window, "Return");
-            game.key(window, "Return");
-            gossip = game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }, 8s);
+            game.key("Down");
+            game.key("Return");
+            game.key("Return");
+            gossip = game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; }, 8s);
         }
         ASSERT_TRUE(gossip) << "no gossip";
 
         // Pause closes the popup, then the talk dialog: the smith's dialog shows again.
-        game.key(window, "Pause");
-        game.key(window, "Pause");
+        game.key("Pause");
+        game.key("Pause");
         ASSERT_TRUE(game.waitFor(
-            [&]
-            {
-                return game.pixel(window, wideBoxLeft + 1, boxMiddleY) != frame &&
-                       game.pixel(window, narrowBoxLeft + 1, boxMiddleY) == frame;
+            [&] {
+                return game.pixel(wideBoxLeft + 1, boxMiddleY) != frame &&
+                       game.pixel(narrowBoxLeft + 1, boxMiddleY) == frame;
             }))
             << "the smith's dialog did not come back";
 
@@ -278,13 +239,11 @@ namespace
         bool shop = false;
         for (int32_t attempt = 0; attempt < 3 && !shop; attempt++)
         {
-            game.click(window, 640, buyLineY);
-            shop = game.waitFor([&] { return game.pixel(window, wideBoxLeft + 1, boxMiddleY) == frame; }, 10s);
+            game.click(640, buyLineY);
+            shop = game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; }, 10s);
         }
         EXPECT_TRUE(shop) << "no shop";
 
-        game.process->signal(SIGTERM);
-        ASSERT_FALSE(game.process->runsFor(15s));
-        EXPECT_EQ(game.process->wait(0ms).exitStatus, 0) << game.process->wait(0ms).err;
+        EXPECT_EQ(game.window.terminate(15s), 0) << game.window.output();
     }
 }
