@@ -1,9 +1,8 @@
 #include <apps/ombrevel/gui/guimanagerimpl.h>
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
-#include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/apps/ombrevel/guitest/guitest.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -26,16 +25,7 @@ namespace
     constexpr const char* pentagramSprite = "data/pentspin.cel";
     constexpr const char* titleSprite = "data/diabsmal.cel";
 
-    std::string worldText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream out;
-        {
-            KzSaveGame::GameSaver saver(out);
-            world.save(saver);
-        }
-        auto [data, size] = out.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using TestDoubles::saveText;
 
     class PauseMenuTest : public testing::Test
     {
@@ -159,7 +149,7 @@ namespace
         EXPECT_EQ(std::filesystem::exists("save.sav"), param.saves);
         if (param.saves)
         {
-            EXPECT_EQ(Fixtures::readFile("save.sav"), worldText(harness.town.world()));
+            EXPECT_EQ(Fixtures::readFile("save.sav"), saveText(harness.town.world()));
             EXPECT_EQ(gui.saveFailure(), "");
         }
         EXPECT_EQ(harness.engine.paused, param.pausedAfter);

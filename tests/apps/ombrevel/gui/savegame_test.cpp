@@ -1,9 +1,9 @@
 #include <apps/ombrevel/gui/savegame.h>
 
 #include <apps/ombrevel/kzsavegame/gameloader.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -24,16 +24,7 @@ namespace
     using testing::internal::CaptureStderr;
     using testing::internal::GetCapturedStderr;
 
-    std::string worldText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream out;
-        {
-            KzSaveGame::GameSaver saver(out);
-            world.save(saver);
-        }
-        auto [data, size] = out.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using TestDoubles::saveText;
 
     size_t lineCount(const std::string& text)
     {
@@ -50,7 +41,7 @@ namespace
 
     TEST_F(SaveGameTest, aSaveReplacesTheWholeFileWithTheWorldWhichLoadsBackToTheSameText)
     {
-        const std::string expected = worldText(town.world());
+        const std::string expected = saveText(town.world());
         // Longer than the save: any of it left over would show.
         Fixtures::writeFile(path, std::string(expected.size() * 2, 'x'));
 
@@ -66,7 +57,7 @@ namespace
         KzSaveGame::GameLoader loader(in);
         std::unique_ptr<KzWorld::World> loaded = town.world().loadReplacement(loader);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(worldText(*loaded), expected);
+        EXPECT_EQ(saveText(*loaded), expected);
     }
 
     TEST_F(SaveGameTest, aSaveFileThatIsADirectoryFailsInOneLineAndStaysAsItWas)

@@ -1,8 +1,7 @@
 #include <apps/ombrevel/gui/guimanagerimpl.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
-#include <components/serial/textstream.h>
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/apps/ombrevel/engine_game/enginegame.h>
 #include <tests/apps/ombrevel/guitest/guitest.h>
 #include <tests/fixtures/tempdir.h>
@@ -14,16 +13,7 @@
 
 namespace
 {
-    std::string worldText(const KzWorld::World& world)
-    {
-        Serial::TextWriteStream out;
-        {
-            KzSaveGame::GameSaver saver(out);
-            world.save(saver);
-        }
-        auto [data, size] = out.getData();
-        return std::string(reinterpret_cast<const char*>(data), size);
-    }
+    using TestDoubles::saveText;
 
     TEST(SaveAndLoadTest, aGameSavedFromThePauseMenuLoadsIntoAFreshEngineAsTheSameWorld)
     {
@@ -46,7 +36,7 @@ namespace
             gui.notify(Engine::KeyboardInputAction::Accept);
             frame();
             EXPECT_FALSE(harness.engine.paused);
-            saved = worldText(harness.town.world());
+            saved = saveText(harness.town.world());
         }
         ASSERT_EQ(Fixtures::readFile("save.sav"), saved);
 
@@ -54,7 +44,7 @@ namespace
         ASSERT_TRUE(game.setUp(Engine::GameOptions{}));
         game.engine->startGameFromSave("save.sav");
         EXPECT_TRUE(game.engine->isInGame());
-        EXPECT_EQ(worldText(*game.engine->world()), saved);
+        EXPECT_EQ(saveText(*game.engine->world()), saved);
     }
 
     TEST(SaveAndLoadTest, aLoadGameThatStartsNoGameLeavesTheHeroSelectionWhereCancelAndExitStillWork)

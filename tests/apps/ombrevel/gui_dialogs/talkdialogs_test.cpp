@@ -1,9 +1,8 @@
+#include <tests/apps/ombrevel/doubles/worldtext.h>
 #include <tests/apps/ombrevel/gui_dialogs/dialogtest.h>
 
 #include <apps/ombrevel/gui/talkdialogs.h>
-#include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <apps/ombrevel/kzworld/actor.h>
-#include <components/serial/textstream.h>
 
 #include <imgui_internal.h>
 
@@ -35,14 +34,7 @@ namespace DialogTest
                 return text;
             }
 
-            std::string saveText()
-            {
-                Serial::TextWriteStream stream;
-                KzSaveGame::GameSaver saver(stream);
-                world->save(saver);
-                auto [data, size] = stream.getData();
-                return std::string(reinterpret_cast<const char*>(data), size);
-            }
+            std::string saveText() { return TestDoubles::saveText(*world); }
 
             float popupScroll() { return ImGui::FindWindowByName("talkPopup")->Scroll.y; }
         };

@@ -3,6 +3,7 @@
 #include <apps/ombrevel/kzrender/rendererimpl.h>
 #include <components/diabloexe/diabloexe.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/kzrender/guidrawing.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/components/render/gltesting.h>
 #include <tests/fixtures/itemtables.h>
@@ -63,13 +64,7 @@ namespace
             ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(float(width), float(height)),
                                                           IM_COL32(40, 160, 90, 255));
             gui->dialogs().update();
-            ImGui::Render();
-            KzRender::RenderState* state = services->getFreeState();
-            ASSERT_NE(state, nullptr);
-            state->guiData.fill(ImGui::GetDrawData());
-            std::vector<uint32_t> preload;
-            services->getAndClearSpritesNeedingPreloading(preload);
-            ASSERT_TRUE(services->renderFrame(state, preload));
+            ASSERT_TRUE(KzRenderTesting::drawGuiFrame(*services));
         }
 
         TestDoubles::FakeEngine engine;

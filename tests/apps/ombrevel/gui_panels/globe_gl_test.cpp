@@ -12,6 +12,7 @@
 #include <components/random/dummyrng.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/gui_panels/panelworld.h>
+#include <tests/apps/ombrevel/kzrender/guidrawing.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/components/render/gltesting.h>
 #include <tests/fixtures/itemtables.h>
@@ -88,13 +89,7 @@ namespace
             io.DeltaTime = 1.0f / 60;
             ImGui::NewFrame();
             build();
-            ImGui::Render();
-            KzRender::RenderState* state = renderer->getFreeState();
-            ASSERT_NE(state, nullptr);
-            state->guiData.fill(ImGui::GetDrawData());
-            std::vector<uint32_t> preload;
-            renderer->getAndClearSpritesNeedingPreloading(preload);
-            ASSERT_TRUE(renderer->renderFrame(state, preload));
+            ASSERT_TRUE(KzRenderTesting::drawGuiFrame(*renderer));
         }
 
         void drawPanel()

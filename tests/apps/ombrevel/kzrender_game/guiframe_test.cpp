@@ -4,6 +4,7 @@
 #include <components/diabloexe/diabloexe.h>
 #include <components/render/render.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
+#include <tests/apps/ombrevel/kzrender/guidrawing.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/components/render/gltesting.h>
 #include <tests/fixtures/itemtables.h>
@@ -56,16 +57,7 @@ namespace
 
         /// Hands the GUI built since beginFrame over in a state, as the game
         /// loop does, and draws it.
-        void drawFrame()
-        {
-            ImGui::Render();
-            KzRender::RenderState* state = renderer->getFreeState();
-            ASSERT_NE(state, nullptr);
-            state->guiData.fill(ImGui::GetDrawData());
-            std::vector<uint32_t> preload;
-            renderer->getAndClearSpritesNeedingPreloading(preload);
-            ASSERT_TRUE(renderer->renderFrame(state, preload));
-        }
+        void drawFrame() { ASSERT_TRUE(KzRenderTesting::drawGuiFrame(*renderer)); }
 
         void beginFrame()
         {
