@@ -42,8 +42,7 @@ namespace
         {
             mResources.write("cel.ini", "[town]\nwidth = 32\nheight = 32\n");
             mResources.write("cl2.ini", "");
-            for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
-                mResources.write(shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
+            mResources.copyShaders(OMBREVEL_SHIPPED_RESOURCES);
             std::string program = mResources.root().write("render_bench", "");
             Misc::saveArgv0(program.c_str());
             Misc::getResourcesPath();

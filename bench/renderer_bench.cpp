@@ -48,9 +48,7 @@ namespace
     void BM_TownFrame(benchmark::State& bench)
     {
         KzRenderTesting::useSyntheticGame();
-        for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
-            Fixtures::processResources().write(
-                shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
+        Fixtures::processResources().copyShaders(OMBREVEL_SHIPPED_RESOURCES);
         ImmediateThreadManager threads;
         KzRender::RendererImpl renderer(1280, 960, false);
         {

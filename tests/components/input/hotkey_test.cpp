@@ -1,17 +1,15 @@
 #include <components/input/hotkey.h>
 
 #include <tests/fixtures/processresources.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -136,15 +134,7 @@ namespace
         write(text);
 
         CaptureStderr();
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old;
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 512;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        Hotkey(113, false, true, false).save("Quit");
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        Fixtures::withFileSizeLimit(512, [&] { Hotkey(113, false, true, false).save("Quit"); });
         std::vector<std::string> lines = linesOf(GetCapturedStderr());
 
         EXPECT_EQ(contents(), text);

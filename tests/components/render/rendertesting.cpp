@@ -41,8 +41,7 @@ namespace RenderTesting
             const Fixtures::TestResources& resources = Fixtures::processResources();
             resources.write("cel.ini", celIni);
             resources.write("cl2.ini", "");
-            for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
-                resources.write(shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
+            resources.copyShaders(OMBREVEL_SHIPPED_RESOURCES);
             return true;
         }();
         (void)made;

@@ -1,11 +1,11 @@
 #include <components/settings/settings.h>
 
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,15 +291,8 @@ namespace
         settings.set<std::string>("Game", "padding", std::string(4096, 'x'));
 
         // The size limit makes the write fail part-way, as a full disk would.
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old;
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        bool saved = settings.save();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool saved = false;
+        Fixtures::withFileSizeLimit(1024, [&] { saved = settings.save(); });
 
         EXPECT_FALSE(saved);
         EXPECT_EQ(Fixtures::readFile(user), before);
@@ -399,15 +391,8 @@ namespace
         ASSERT_EQ(::link(user.c_str(), dir.file("linked.ini").c_str()), 0);
         settings.set<std::string>("a", "padding", std::string(4096, 'x'));
 
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old;
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        bool saved = settings.save();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool saved = false;
+        Fixtures::withFileSizeLimit(1024, [&] { saved = settings.save(); });
 
         EXPECT_FALSE(saved);
         EXPECT_TRUE(settings.save()) << "the next save goes through";

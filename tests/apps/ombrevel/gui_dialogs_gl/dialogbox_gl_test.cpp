@@ -36,9 +36,7 @@ namespace
         void SetUp() override
         {
             KzRenderTesting::useSyntheticGame();
-            for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
-                Fixtures::processResources().write(
-                    shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
+            Fixtures::processResources().copyShaders(OMBREVEL_SHIPPED_RESOURCES);
             Fixtures::processResources().write(
                 "black.png", Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/black.png"));
             services = std::make_unique<KzRender::RendererImpl>(width, height, false);

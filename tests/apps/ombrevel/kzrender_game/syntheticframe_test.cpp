@@ -87,9 +87,7 @@ namespace
 
     void useShaders()
     {
-        for (const char* shader : {"shaders/basic.vert", "shaders/basic.frag"})
-            Fixtures::processResources().write(
-                shader, Fixtures::readFile(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + shader));
+        Fixtures::processResources().copyShaders(OMBREVEL_SHIPPED_RESOURCES);
     }
 
     /// A 1280 x 960 window, the synthetic town with one hero and a renderer
