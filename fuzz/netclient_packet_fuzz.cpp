@@ -12,6 +12,7 @@
 #include <fuzz/fuzzworld.h>
 #include <tests/apps/ombrevel/doubles/testlevelgenerator.h>
 #include <tests/fixtures/syntheticgame.h>
+#include <tests/net/messagebodies.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,21 +28,6 @@ namespace
     };
 
     Setup* setup = nullptr;
-
-    std::string writeBack(const std::vector<Engine::TickInputs>& ticks)
-    {
-        Engine::MessageWriter writer(Engine::MessageType::InputsToClient);
-        for (const Engine::TickInputs& entry : ticks)
-        {
-            writer.saver().save(true);
-            writer.saver().save(entry.tick);
-            writer.saver().save(uint32_t(entry.inputs.size()));
-            for (const KzWorld::PlayerInput& input : entry.inputs)
-                input.save(writer.saver());
-        }
-        writer.saver().save(false);
-        return writer.text();
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -81,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::vector<Engine::TickInputs> ticks = reader.readInputs();
                 try
                 {
-                    Engine::MessageReader again(writeBack(ticks));
+                    Engine::MessageReader again(NetTest::inputsBody(ticks));
                     if (again.readInputs() != ticks)
                         __builtin_trap();
                 }

@@ -4,29 +4,11 @@
 // allocation, and nothing may end the program.
 
 #include <apps/ombrevel/engine/net/protocol.h>
+#include <tests/net/messagebodies.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-namespace
-{
-    std::string writeBack(const Engine::MessageReader::ClientUpdate& update)
-    {
-        Engine::MessageWriter writer(Engine::MessageType::ClientUpdateToServer);
-        writer.saver().save(update.tick);
-        for (const auto& [id, inputs] : update.updates)
-        {
-            writer.saver().save(true);
-            writer.saver().save(id);
-            writer.saver().save(uint32_t(inputs.size()));
-            for (const KzWorld::PlayerInput& input : inputs)
-                input.save(writer.saver());
-        }
-        writer.saver().save(false);
-        return writer.text();
-    }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     try
     {
-        Engine::MessageReader again(writeBack(update));
+        Engine::MessageReader again(
+            NetTest::clientUpdateBody(update.tick, {update.updates.begin(), update.updates.end()}));
         Engine::MessageReader::ClientUpdate reread = again.readClientUpdate();
         if (reread.tick != update.tick || reread.updates != update.updates)
             __builtin_trap();

@@ -11,6 +11,7 @@
 #include <apps/ombrevel/engine/net/server.h>
 #include <apps/ombrevel/kzworld/playerinput.h>
 #include <tests/net/localpeer.h>
+#include <tests/net/messagebodies.h>
 #include <tests/net/rawenet.h>
 #include <tests/net/syntheticsession.h>
 
@@ -33,11 +34,6 @@ namespace NetTest
     KzWorld::PlayerInput left(int32_t actorId);
     /// An input whose record takes exactly 50 characters.
     KzWorld::PlayerInput widestInput(int32_t actorId);
-
-    /// A ClientUpdateToServer body with the updates in the order given.
-    std::string clientUpdateBody(int64_t tick,
-                                 const std::vector<std::pair<uint32_t, std::vector<KzWorld::PlayerInput>>>& updates);
-    std::string inputsBody(const std::vector<Engine::TickInputs>& ticks);
 
     /// The lists of InputsToClient bodies received by a raw peer, packet by
     /// packet; unreadable or other bodies are skipped.
