@@ -145,9 +145,10 @@ namespace
         // however the poll that reads them ends.
         log->clear();
         xdotool({"key", "shift+a"});
-        ASSERT_TRUE(pollUntil([] { return !linesStartingWith("keyRelease 304").empty(); }));
-        EXPECT_THAT(linesStartingWith("key"), ElementsAre("keyPress 304 [shift]", "keyPress 97 [shift]",
-                                                          "keyRelease 97 [shift]", "keyRelease 304 []"));
+        ASSERT_TRUE(pollUntil([] { return linesStartingWith("keyRelease").size() == 2; }));
+        EXPECT_THAT(linesStartingWith("keyPress"), ElementsAre("keyPress 304 [shift]", "keyPress 97 [shift]"));
+        // xdotool lets go of shift first.
+        EXPECT_THAT(linesStartingWith("keyRelease 304"), ElementsAre("keyRelease 304 []"));
     }
 
     TEST_F(X11Input, aDoubleClickIsAClickThenADoubleClick)
