@@ -13,6 +13,7 @@
 #include <cxxopts.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -140,6 +141,9 @@ int startLauncher(const std::string& programArgv0)
 
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
 {
+    // A write past a file size limit must fail as on a full disk, so that a
+    // save keeps the old file and says so instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
     const std::string resources = Misc::getResourcesPath().str();
     Settings::Settings settings(resources + "/settings-default.ini", resources + "/settings-user.ini");
