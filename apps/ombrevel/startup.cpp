@@ -150,7 +150,9 @@ int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedA
     if (!settings.loadUserSettings() || !dataFilesSetUp(settings, acceptedArchiveDigests))
         return startLauncher(Misc::argv0);
 
-    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), ""))
+    // The data check accepted this archive by its digest: its tables go to
+    // the library unchecked, as they always have.
+    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), "", false))
         return 1;
 
     Engine::EngineMainImpl::Hooks hooks;
