@@ -13,6 +13,7 @@
 #include <cxxopts.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -140,13 +141,18 @@ int startLauncher(const std::string& programArgv0)
 
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
 {
+    // A write past a file size limit must fail as on a full disk, so that a
+    // save keeps the old file and says so instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
     const std::string resources = Misc::getResourcesPath().str();
     Settings::Settings settings(resources + "/settings-default.ini", resources + "/settings-user.ini");
     if (!settings.loadUserSettings() || !dataFilesSetUp(settings, acceptedArchiveDigests))
         return startLauncher(Misc::argv0);
 
-    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), ""))
+    // The data check accepted this archive by its digest: its tables go to
+    // the library unchecked, as they always have.
+    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), "", false))
         return 1;
 
     Engine::EngineMainImpl::Hooks hooks;
