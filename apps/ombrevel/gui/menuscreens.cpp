@@ -388,7 +388,14 @@ namespace KzGui
         int32_t w = 0;
         int32_t h = 0;
         windowSize(w, h);
-        menuWindow("pause menu", Rect{0, 0, float(w), float(h)}, Render::GuiImage{}, [this]() { menuItems(); });
+        menuWindow("pause menu", Rect{0, 0, float(w), float(h)}, Render::GuiImage{},
+                   [this]()
+                   {
+                       // Above the panels and the control panel, which stay
+                       // open beneath it and would hide the items in a small window.
+                       ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+                       menuItems();
+                   });
     }
 
     void PauseMenuScreen::menuItems()
