@@ -132,6 +132,101 @@ namespace DialogTest
             EXPECT_GT(top().scroll().y, 0);
         }
 
+        TEST_F(DialogStackTest, theSliderRepeatsAHeldArrowPagesOnItsTrackAndFollowsItsDraggedThumb)
+        {
+            CharacterDialoguePopup::DialogData data;
+            for (int32_t option = 0; option < 40; option++)
+                data.options.push_back({{"option", TextColor::white, true}});
+            dialogs().pushDialog(std::make_unique<ScriptedDialog>(*gui, data));
+            // The list's height is known from its first frame on.
+            frame();
+            frame();
+            const std::vector<GuiTesting::DrawnImage> slider = harness.imagesOf(CharacterDialoguePopup::sliderPath);
+            ASSERT_EQ(slider.size(), 3u);
+            const GuiTesting::DrawnImage track = slider[0];
+            const GuiTesting::DrawnImage up = slider[1];
+            const GuiTesting::DrawnImage down = slider[2];
+            const float page = down.y2 - up.y1;
+            const float line = 19;
+            const auto x = int32_t(track.x1 + 2);
+            auto pressAt = [&](int32_t atX, float atY)
+            {
+                harness.bridge->handleGuiMouseEvent(atX, int32_t(atY), Input::Key::mouseLeft, true, false);
+                frame();
+            };
+            auto release = [&](int32_t atX, float atY)
+            {
+                harness.bridge->handleGuiMouseEvent(atX, int32_t(atY), Input::Key::mouseLeft, false, false);
+                frame();
+            };
+            auto dragTo = [&](float atY)
+            {
+                harness.moveMouse(x, int32_t(atY));
+                frame();
+            };
+
+            // Held on the lower arrow: a line at once, then nothing until the
+            // key repeat delay has passed, then a line at each repeat.
+            harness.moveMouse(int32_t(down.x1 + 2), int32_t(down.y1 + 2));
+            frame();
+            pressAt(int32_t(down.x1 + 2), down.y1 + 2);
+            EXPECT_EQ(top().scroll().y, line);
+            const ImGuiIO& io = ImGui::GetIO();
+            int32_t frames = 1;
+            while (float(frames + 1) / 60 < io.KeyRepeatDelay)
+            {
+                frame();
+                frames++;
+            }
+            EXPECT_EQ(top().scroll().y, line);
+            const auto repeats = int32_t(0.5f / io.KeyRepeatRate);
+            for (int32_t i = 0; i < int32_t(0.5f * 60) + 1; i++)
+                frame();
+            EXPECT_GE(top().scroll().y, line * float(repeats));
+            release(int32_t(down.x1 + 2), down.y1 + 2);
+            const float afterRelease = top().scroll().y;
+            frame();
+            EXPECT_EQ(top().scroll().y, afterRelease);
+
+            // The thumb dragged past either end of the track gives the first
+            // and the last line, and stays where it was let go. It lies at the
+            // track's top once the list is back at its start.
+            while (top().scroll().y > 0)
+            {
+                harness.click(int32_t(up.x1 + 2), int32_t(up.y1 + 2));
+                frame();
+                frame();
+            }
+            pressAt(x, track.y1 + 1);
+            dragTo(track.y2 + 50);
+            const float end = top().scroll().y;
+            EXPECT_GT(end, page);
+            dragTo(track.y1 - 50);
+            EXPECT_EQ(top().scroll().y, 0);
+            dragTo(track.y2 + 50);
+            EXPECT_EQ(top().scroll().y, end);
+            release(x, track.y2 + 50);
+            dragTo(track.y1 - 50);
+            EXPECT_EQ(top().scroll().y, end);
+            harness.click(int32_t(down.x1 + 2), int32_t(down.y1 + 2));
+            frame();
+            frame();
+            EXPECT_EQ(top().scroll().y, end);
+
+            // A press on the track above the thumb goes up a page, below it down a page.
+            pressAt(x, track.y1 + 1);
+            release(x, track.y1 + 1);
+            EXPECT_EQ(top().scroll().y, end - page);
+            pressAt(x, track.y1 + 1);
+            release(x, track.y1 + 1);
+            EXPECT_EQ(top().scroll().y, std::max(end - 2 * page, 0.0f));
+            harness.moveMouse(x, int32_t(track.y2 - 2));
+            frame();
+            pressAt(x, track.y2 - 2);
+            release(x, track.y2 - 2);
+            EXPECT_EQ(top().scroll().y, std::min(std::max(end - 2 * page, 0.0f) + page, end));
+        }
+
         TEST_F(DialogStackTest, optionsWithoutAnActionAndEnterOnAnEmptyListRunNothing)
         {
             int ran = 0;
