@@ -283,15 +283,26 @@ namespace DialogTest
             harness.engine.paused = true;
             frame();
             frame();
+            // Return, as the game delivers it: the menus get Accept and the GUI
+            // sees the key go down in the same frame, in which the message
+            // box is made. The box must not take that key as its "OK".
             gui->notify(Engine::KeyboardInputAction::Accept);
+            harness.keyDown(Input::Key::returnKey);
             testing::internal::CaptureStderr();
             frame();
             testing::internal::GetCapturedStderr();
             std::filesystem::current_path(previous);
+            harness.keyUp(Input::Key::returnKey);
+            frame();
 
             EXPECT_FALSE(harness.engine.paused);
             ASSERT_EQ(dialogs().size(), 1u);
             EXPECT_EQ(topData().header, (std::vector<MenuEntry>{{"Could not save game", TextColor::golden, false}}));
+            EXPECT_EQ(harness.imagesOf(CharacterDialoguePopup::narrowBoxPath).size(), 1u);
+
+            // The next Return is its own and closes the box.
+            press(Input::Key::returnKey);
+            EXPECT_TRUE(dialogs().empty());
         }
     }
 }
