@@ -227,10 +227,13 @@ namespace KzGui
             };
             auto action = [this, index]()
             {
+                Engine::EngineMain& engine = mMenuHandler.engine();
                 if (index < 3)
-                    mMenuHandler.engine().startGame(KzWorld::PlayerClass(index));
-                else
-                    mMenuHandler.engine().startGameFromSave("save.sav");
+                    engine.startGame(KzWorld::PlayerClass(index));
+                else if (!engine.startGameFromSave("save.sav"))
+                    if (auto* gui = dynamic_cast<GuiManagerImpl*>(engine.guiManager()))
+                        gui->dialogs().showMessage(
+                            {"Could not load game", "The save file is damaged", "or from another version"});
                 return ActionResult::stopDrawing;
             };
             mMenuItems.push_back(MenuItem{draw, action});

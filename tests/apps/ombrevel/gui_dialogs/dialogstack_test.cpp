@@ -3,6 +3,7 @@
 #include <apps/ombrevel/gui/shopdialogs.h>
 #include <apps/ombrevel/gui/talkdialogs.h>
 #include <apps/ombrevel/gui/towndialogs.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/storedata.h>
 #include <components/misc/programlocation.h>
 #include <tests/fixtures/syntheticdialogs.h>
@@ -253,6 +254,34 @@ namespace DialogTest
             frame();
             press(Input::Key::returnKey);
             EXPECT_EQ(dialogs().size(), 2u);
+        }
+
+        TEST_F(DialogStackTest, aLevelChangeClosesTheNpcDialogsAndKeepsTheGamesOwnMessages)
+        {
+            // A second level the world can move the hero to, made like the town.
+            const KzWorld::GameLevel& town = *world->getLevel(0);
+            Level::Level map(Level::Dun(16, 16), "levels/towndata/town.til", "levels/towndata/town.min",
+                             "levels/towndata/town.sol", "levels/towndata/town.cel", "levels/towndata/towns.cel", {},
+                             {2, 2}, {28, 28}, {}, -1, 1);
+            world->insertLevel(1, std::make_unique<KzWorld::GameLevel>(*world, std::move(map), 1));
+
+            talkTo("NPCsmith");
+            choose(2);
+            ASSERT_NE(dynamic_cast<KzGui::ShopBuyDialog*>(&top()), nullptr);
+            dialogs().showMessage("Connection lost");
+            frame();
+            ASSERT_EQ(dialogs().size(), 3u);
+
+            world->setLevel(1);
+            ASSERT_NE(hero().getLevel(), &town);
+            frame();
+            ASSERT_EQ(dialogs().size(), 1u);
+            EXPECT_EQ(topData().header, (std::vector<MenuEntry>{{"Connection lost", TextColor::golden, false}}));
+            EXPECT_EQ(harness.threads.soundLog.back(), "stop");
+
+            // Once there, the stack works as before.
+            press(Input::Key::returnKey);
+            EXPECT_TRUE(dialogs().empty());
         }
 
         TEST_F(DialogStackTest, aServerLostInGameIsToldOnceInAMessage)
