@@ -43,6 +43,12 @@ namespace Audio
             return bytes;
         }
 
+        /// Whether the device is open. The mixer's channel calls may only be
+        /// made then: SDL_mixer keeps its channel count when it closes but
+        /// frees the channel table, so after a close and an open that failed
+        /// they would read a table that is gone.
+        bool deviceOpen = false;
+
         /// A read-only source over `bytes`, which must outlive it; null for no bytes.
         SDL_RWops* sourceOver(const std::vector<std::byte>& bytes)
         {
@@ -80,14 +86,20 @@ namespace Audio
     void init(size_t channels)
     {
         Mix_Init(0);
-        if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) != 0)
+        deviceOpen = Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0;
+        if (!deviceOpen)
+        {
             std::fprintf(stderr, "SDL_mixer could not initialize! SDL_mixer Error: %s\n", SDL_GetError());
+            return;
+        }
         Mix_AllocateChannels(static_cast<int>(std::min(channels, static_cast<size_t>(INT_MAX))));
     }
 
     void quit()
     {
-        Mix_CloseAudio();
+        if (deviceOpen)
+            Mix_CloseAudio();
+        deviceOpen = false;
         Mix_Quit();
     }
 
@@ -131,25 +143,26 @@ namespace Audio
 
     int playSound(const Sound& sound)
     {
-        if (!sound)
+        if (!sound || !deviceOpen)
             return -1;
         return Mix_PlayChannelTimed(-1, sound->chunk.get(), 0, -1);
     }
 
     void playMusic(const Music& music)
     {
-        if (music)
+        if (music && deviceOpen)
             Mix_PlayMusic(music->music.get(), -1);
     }
 
     void stopSound()
     {
-        Mix_HaltChannel(-1);
+        if (deviceOpen)
+            Mix_HaltChannel(-1);
     }
 
     bool channelPlaying(int channel)
     {
         // Mix_Playing(-1) counts every channel: not a channel of its own.
-        return channel >= 0 && Mix_Playing(channel) != 0;
+        return deviceOpen && channel >= 0 && Mix_Playing(channel) != 0;
     }
 }

@@ -229,7 +229,7 @@ void main()
     void renderGuiDump(SpriteCacheBase& cache, const GuiFrameDump& dump, SDL_Window* window)
     {
         const GuiGlDevice* device = dump.getDevice();
-        if (device == nullptr || device->program == 0 || dump.empty())
+        if (device == nullptr)
             return;
 
         int width = 0;
@@ -237,9 +237,13 @@ void main()
         SDL_GetWindowSize(window, &width, &height);
         if (width <= 0 || height <= 0)
             return;
+        // Set whether or not anything is drawn: the window's size reaches GL
+        // only here, and what is drawn after the GUI relies on it.
+        glViewport(0, 0, width, height);
+        if (device->program == 0 || dump.empty())
+            return;
         const std::array<float, 16> projection = guiProjection(width, height);
 
-        glViewport(0, 0, width, height);
         glEnable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

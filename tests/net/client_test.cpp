@@ -9,7 +9,10 @@
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
 #include <tests/fixtures/tempdir.h>
+#include <tests/net/guiframe.h>
 #include <tests/net/netfixture.h>
+
+#include <imgui_internal.h>
 
 namespace
 {
@@ -271,6 +274,42 @@ namespace
         ASSERT_EQ(client.ranLists.size(), 1u);
         EXPECT_EQ(client.ranLists[0], (TickInputs{tick, {walk(1, 5, 5)}}));
         EXPECT_EQ(client.endpoint()->getAndClearInputs(tick + 3600), std::vector<PlayerInput>{walk(1, 4, 4)});
+    }
+
+    TEST_F(ClientTest, aLongWaitForTheServersNextListIsToldInOneLineUntilTheListComes)
+    {
+        Engine::Client::Options options = NetTest::clientOptions(fake.port());
+        options.hostWaitNotice = std::chrono::seconds(2);
+        connect(options);
+        NetTest::GuiFrame gui;
+        auto shown = [&]
+        {
+            gui.draw([&] { client.endpoint()->doMultiplayerGui(); });
+            ImGuiWindow* window = ImGui::FindWindowByName("waiting for host");
+            return window != nullptr && window->Active;
+        };
+        // Still joining: the world has no list to wait for.
+        EXPECT_FALSE(client.client().isWaitingForHost());
+        EXPECT_FALSE(shown());
+
+        sendMap(map());
+        const int64_t tick = client.tick();
+        EXPECT_FALSE(client.client().isWaitingForHost());
+        EXPECT_FALSE(shown());
+        ASSERT_TRUE(pump([&] { return client.client().isWaitingForHost(); }));
+        EXPECT_EQ(client.tick(), tick);
+        EXPECT_TRUE(shown());
+        // At the top of the window, centred, once its size is known.
+        EXPECT_TRUE(shown());
+        const ImGuiWindow& window = *ImGui::FindWindowByName("waiting for host");
+        EXPECT_EQ(window.Pos.y, 8);
+        EXPECT_NEAR(window.Pos.x + window.Size.x / 2, ImGui::GetIO().DisplaySize.x / 2, 1);
+        EXPECT_NE(window.Flags & ImGuiWindowFlags_NoInputs, 0);
+
+        sendInputs({{tick, {}}});
+        ASSERT_TRUE(pump([&] { return client.tick() > tick; }));
+        EXPECT_FALSE(client.client().isWaitingForHost());
+        EXPECT_FALSE(shown());
     }
 
     TEST_F(ClientTest, aClientBehindRunsEveryTickThatCameInOneIterationThenSendsOneUpdate)

@@ -330,14 +330,14 @@ namespace Engine
         placeHero(mPlayerFactory->create(*mWorld, playerClass), 0);
     }
 
-    void EngineMainImpl::startGameFromSave(const std::string& path)
+    bool EngineMainImpl::startGameFromSave(const std::string& path)
     {
         std::string contents;
         std::string failure;
         if (!readWholeFile(path, contents, failure))
         {
             std::fprintf(stderr, "Cannot load the saved game %s: %s\n", path.c_str(), failure.c_str());
-            return;
+            return false;
         }
         try
         {
@@ -350,12 +350,13 @@ namespace Engine
         catch (const Serial::LoadError& error)
         {
             std::fprintf(stderr, "Cannot load the saved game %s: %s\n", path.c_str(), error.what());
-            return;
+            return false;
         }
         mWorld->setFirstPlayerAsCurrent();
         mInGame = true;
         mMultiplayer.reset();
         mMultiplayer = mHooks.makeEndpoint(*this, EndpointRequest{});
+        return true;
     }
 
     void EngineMainImpl::startMultiplayerGame(const std::string& address)

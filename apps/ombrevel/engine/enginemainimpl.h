@@ -130,7 +130,7 @@ namespace Engine
         bool isInGame() const override { return mInGame; }
         void setInGame(bool inGame) override { mInGame = inGame; }
         void startGame(KzWorld::PlayerClass playerClass) override;
-        void startGameFromSave(const std::string& path) override;
+        bool startGameFromSave(const std::string& path) override;
         void startMultiplayerGame(const std::string& address) override;
         void closeMultiplayer() override { mMultiplayer.reset(); }
         void setupNewPlayer(KzWorld::Player* player) override;

@@ -157,12 +157,32 @@ namespace KzGui
         drawList.AddRectFilled(ImVec2(trackRect.x, thumbY), ImVec2(trackRect.x + trackRect.w, thumbY + thumbHeight),
                                ImGui::GetColorU32(ImGuiCol_ScrollbarGrab));
 
-        // One option line per press of an arrow.
+        const ImGuiIO& io = ImGui::GetIO();
+        auto inside = [](const Rect& rect, ImVec2 point)
+        { return point.x >= rect.x && point.x < rect.x + rect.w && point.y >= rect.y && point.y < rect.y + rect.h; };
+        // A button held down where it went down, as the keyboard repeats a key.
+        auto pressedSteps = [&](const Rect& rect)
+        {
+            if (!io.MouseDown[ImGuiMouseButton_Left] || !inside(rect, io.MouseClickedPos[ImGuiMouseButton_Left]) ||
+                !inside(rect, io.MousePos))
+                return 0;
+            const float held = io.MouseDownDuration[ImGuiMouseButton_Left];
+            return ImGui::CalcTypematicRepeatAmount(held - io.DeltaTime, held, io.KeyRepeatDelay, io.KeyRepeatRate);
+        };
+
         const float step = 15 + ImGui::GetStyle().ItemSpacing.y;
-        if (isRectClickedInactive(upRect, ImGuiMouseButton_Left))
-            scrollY -= step;
-        if (isRectClickedInactive(downRect, ImGuiMouseButton_Left))
-            scrollY += step;
+        scrollY += step * float(pressedSteps(downRect) - pressedSteps(upRect));
+
+        const Rect thumbRect{trackRect.x, thumbY, trackRect.w, thumbHeight};
+        if (isRectClickedInactive(thumbRect, ImGuiMouseButton_Left))
+            mThumbGrab = io.MousePos.y - thumbY;
+        else if (isRectClickedInactive(trackRect, ImGuiMouseButton_Left))
+            scrollY += io.MousePos.y < thumbY ? -bar.h : bar.h;
+        if (mThumbGrab && !io.MouseDown[ImGuiMouseButton_Left])
+            mThumbGrab.reset();
+        const float travel = trackRect.h - thumbHeight;
+        if (mThumbGrab && travel > 0)
+            scrollY = (io.MousePos.y - *mThumbGrab - trackRect.y) / travel * scrollMax;
         return std::clamp(scrollY, 0.0f, scrollMax);
     }
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,7 +86,13 @@ namespace KzGui
         std::unordered_map<std::string, std::string> mDialogueAudio;
 
     private:
-        /// The skinned scroll bar beside the option list; returns the new offset.
+        /// The skinned scroll bar beside the option list; returns the new
+        /// offset. An arrow moves one option line when pressed and again and
+        /// again while held on it; a press on the track beside the thumb moves
+        /// one page; the thumb follows the mouse while dragged.
         float drawScrollbar(const Rect& list, float contentHeight, float scrollY);
+
+        /// While the thumb is dragged: where in it the mouse took it.
+        std::optional<float> mThumbGrab;
     };
 }

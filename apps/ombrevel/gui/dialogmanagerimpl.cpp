@@ -5,6 +5,8 @@
 #include <apps/ombrevel/gui/towndialogs.h>
 #include <apps/ombrevel/kzworld/actor.h>
 #include <apps/ombrevel/kzworld/engineservices.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
+#include <apps/ombrevel/kzworld/player.h>
 
 #include <chrono>
 
@@ -42,8 +44,8 @@ namespace KzGui
     DialogManagerImpl::~DialogManagerImpl()
     {
         // Bottom up, as they were opened.
-        for (auto& dialog : mDialogs)
-            dialog.reset();
+        for (Entry& entry : mDialogs)
+            entry.dialog.reset();
     }
 
     void DialogManagerImpl::update()
@@ -54,16 +56,31 @@ namespace KzGui
             showMessage("Connection lost");
         mConnectionLossShown = lost;
 
+        // A shop or talk dialog belongs to the NPC standing beside the player;
+        // on another level its trades and talk would reach across levels.
+        const KzWorld::Player* player = mGuiManager.player();
+        const KzWorld::GameLevel* level = player ? player->getLevel() : nullptr;
+        const int32_t levelIndex = level ? level->getLevelIndex() : -1;
+        if (levelIndex != mLevelIndex)
+        {
+            mLevelIndex = levelIndex;
+            closeNpcDialogs();
+        }
+        updateTop();
+    }
+
+    void DialogManagerImpl::updateTop()
+    {
         if (mDialogs.empty())
             return;
         // The dialog's actions may push more dialogs during its update; only
         // a dialog that asks to go is removed, whatever lies above it then.
-        CharacterDialoguePopup* shown = mDialogs.back().get();
+        CharacterDialoguePopup* shown = mDialogs.back().dialog.get();
         if (shown->update() == CharacterDialoguePopup::UpdateResult::PopDialog)
         {
             for (auto it = mDialogs.begin(); it != mDialogs.end(); ++it)
             {
-                if (it->get() == shown)
+                if (it->dialog.get() == shown)
                 {
                     mDialogs.erase(it);
                     break;
@@ -80,7 +97,7 @@ namespace KzGui
         if (!greeting.empty())
             if (Engine::ThreadManager* threads = Engine::ThreadManager::get())
                 threads->playSound(greeting);
-        mDialogs.push_back(std::move(dialog));
+        mDialogs.push_back(Entry{std::move(dialog), false});
     }
 
     void DialogManagerImpl::popDialog()
@@ -101,7 +118,22 @@ namespace KzGui
 
     void DialogManagerImpl::showMessage(const std::string& message)
     {
-        pushDialog(std::make_unique<MessagePopup>(mGuiManager, message));
+        showMessage(std::vector<std::string>{message});
+    }
+
+    void DialogManagerImpl::showMessage(std::vector<std::string> lines)
+    {
+        pushDialog(std::make_unique<MessagePopup>(mGuiManager, std::move(lines)));
+        mDialogs.back().notice = true;
+    }
+
+    void DialogManagerImpl::closeNpcDialogs()
+    {
+        const size_t before = mDialogs.size();
+        std::erase_if(mDialogs, [](const Entry& entry) { return !entry.notice; });
+        if (mDialogs.size() != before)
+            if (Engine::ThreadManager* threads = Engine::ThreadManager::get())
+                threads->stopSound();
     }
 
     int64_t& DialogManagerImpl::talkScrollTick(int64_t now)

@@ -29,19 +29,27 @@ namespace KzGui
         DialogManagerImpl& operator=(const DialogManagerImpl&) = delete;
 
         /// Draws the top dialog, if any, and removes it when it asks to go.
-        /// First shows "Connection lost" when a joined game's server has gone.
+        /// First shows "Connection lost" when a joined game's server has gone,
+        /// and closes every NPC dialog when the current player has changed
+        /// level since the last update.
         void update();
+        /// Draws the top dialog, if any, and removes it when it asks to go;
+        /// nothing else. Over the menus, outside a game.
+        void updateTop();
         /// Puts the dialog on top and plays its greeting, when it has one.
         void pushDialog(std::unique_ptr<CharacterDialoguePopup> dialog);
         /// Removes the top dialog and stops the sound; only while one is shown.
         void popDialog();
         /// Opens the dialog of a town NPC by its NPC id; any other actor opens nothing.
         void talk(KzWorld::Actor* npc) override;
-        /// Puts a message with "OK" on top.
+        /// Puts a message with "OK" on top. It stays across level changes:
+        /// it tells of the game itself, not of an NPC.
         void showMessage(const std::string& message);
+        /// The same with several lines, the first in gold.
+        void showMessage(std::vector<std::string> lines);
 
         bool empty() const { return mDialogs.empty(); }
-        CharacterDialoguePopup* top() { return mDialogs.empty() ? nullptr : mDialogs.back().get(); }
+        CharacterDialoguePopup* top() { return mDialogs.empty() ? nullptr : mDialogs.back().dialog.get(); }
         size_t size() const { return mDialogs.size(); }
 
         /// Where gossip is drawn from.
@@ -53,9 +61,21 @@ namespace KzGui
         int64_t& talkScrollTick(int64_t now);
 
     private:
+        struct Entry
+        {
+            std::unique_ptr<CharacterDialoguePopup> dialog;
+            /// Shown by showMessage: kept when the player changes level.
+            bool notice = false;
+        };
+
+        /// Removes every dialog but the notices, stopping the sound when any went.
+        void closeNpcDialogs();
+
         GuiManagerImpl& mGuiManager;
         /// The back is the top.
-        std::vector<std::unique_ptr<CharacterDialoguePopup>> mDialogs;
+        std::vector<Entry> mDialogs;
+        /// The current player's level index at the last update; -1 on none.
+        int32_t mLevelIndex = -1;
         Random::RngMersenneTwister mGossipRng;
         std::optional<int64_t> mTalkScrollTick;
         /// "Connection lost" was shown for the endpoint that lost its server.

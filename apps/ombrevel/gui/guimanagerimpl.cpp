@@ -11,6 +11,7 @@
 #include <apps/ombrevel/kzworld/playerinput.h>
 #include <apps/ombrevel/kzworld/world.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 
@@ -124,9 +125,23 @@ namespace KzGui
             spellSelectionMenu();
             mDialogManager.update();
         }
-        else
+        else if (mDialogManager.empty())
         {
             mMenuHandler->update();
+        }
+        else
+        {
+            // A message over the menus (a save that would not load) is modal:
+            // the screen beneath is drawn but sees no click until it is gone.
+            ImGuiIO& io = ImGui::GetIO();
+            const auto clicked = std::to_array(io.MouseClicked);
+            const auto doubleClicked = std::to_array(io.MouseDoubleClicked);
+            std::fill(std::begin(io.MouseClicked), std::end(io.MouseClicked), false);
+            std::fill(std::begin(io.MouseDoubleClicked), std::end(io.MouseDoubleClicked), false);
+            mMenuHandler->update();
+            std::copy(clicked.begin(), clicked.end(), std::begin(io.MouseClicked));
+            std::copy(doubleClicked.begin(), doubleClicked.end(), std::begin(io.MouseDoubleClicked));
+            mDialogManager.updateTop();
         }
 
         if (Engine::LocalInputHandler* input = mEngine.localInputHandler())
@@ -327,6 +342,9 @@ namespace KzGui
                 break;
             default: break;
         }
+        // Outside a game a message box over the menus takes the keys alone.
+        if (!mEngine.isInGame() && !mDialogManager.empty())
+            return;
         mMenuHandler->notify(action);
     }
 

@@ -10,6 +10,7 @@
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/playerinput.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -93,11 +94,7 @@ namespace KzGui
             ImFont* font = renderer.smallFont();
             const float lineHeight = font ? font->FontSize : ImGui::GetFontSize();
             const float fieldWidth = float(box.width - 56);
-            const std::string lines[] = {
-                "You have " + std::to_string(pile.mCount) + " gold",
-                std::to_string(pile.mCount) + (pile.mCount >= 2 ? " pieces" : " piece") + ".  How many do",
-                "you want to remove?",
-            };
+            const std::array<std::string, 3> lines = PanelWidgets::goldSplitLines(pile.mCount);
             const float lineY[] = {76, 92, 110};
             for (size_t i = 0; i < std::size(lines); i++)
             {
@@ -118,6 +115,12 @@ namespace KzGui
 
     namespace PanelWidgets
     {
+        std::array<std::string, 3> goldSplitLines(int32_t count)
+        {
+            return {"You have " + std::to_string(count) + " gold",
+                    std::string(count >= 2 ? "pieces" : "piece") + ".  How many do", "you want to remove?"};
+        }
+
         void item(GuiManagerImpl& gui, EquipTarget target, const ItemPlace& where, ItemHighlightInfo highlight)
         {
             KzWorld::Player* player = gui.player();

@@ -227,10 +227,13 @@ namespace KzGui
             };
             auto action = [this, index]()
             {
+                Engine::EngineMain& engine = mMenuHandler.engine();
                 if (index < 3)
-                    mMenuHandler.engine().startGame(KzWorld::PlayerClass(index));
-                else
-                    mMenuHandler.engine().startGameFromSave("save.sav");
+                    engine.startGame(KzWorld::PlayerClass(index));
+                else if (!engine.startGameFromSave("save.sav"))
+                    if (auto* gui = dynamic_cast<GuiManagerImpl*>(engine.guiManager()))
+                        gui->dialogs().showMessage(
+                            {"Could not load game", "The save file is damaged", "or from another version"});
                 return ActionResult::stopDrawing;
             };
             mMenuItems.push_back(MenuItem{draw, action});
@@ -388,7 +391,14 @@ namespace KzGui
         int32_t w = 0;
         int32_t h = 0;
         windowSize(w, h);
-        menuWindow("pause menu", Rect{0, 0, float(w), float(h)}, Render::GuiImage{}, [this]() { menuItems(); });
+        menuWindow("pause menu", Rect{0, 0, float(w), float(h)}, Render::GuiImage{},
+                   [this]()
+                   {
+                       // Above the panels and the control panel, which stay
+                       // open beneath it and would hide the items in a small window.
+                       ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+                       menuItems();
+                   });
     }
 
     void PauseMenuScreen::menuItems()

@@ -35,6 +35,8 @@ namespace KzGui
 
     MouseAndClickMenu::MouseAndClickMenu()
     {
+        if (ImGui::GetCurrentContext())
+            mCreatedFrame = ImGui::GetFrameCount();
         if (KzRender::Renderer* renderer = KzRender::Renderer::get())
             mPentagram.playAnimation(renderer->loadImage(pentagramPath),
                                      KzWorld::World::getTicksInPeriod(FixedPoint("0.1")),
@@ -111,8 +113,9 @@ namespace KzGui
         }
 
         const float regionHeight = ImGui::GetWindowContentRegionMax().y - ImGui::GetWindowContentRegionMin().y;
-        const bool down = isKeyHeld(ImGuiKey_DownArrow);
-        const bool up = isKeyHeld(ImGuiKey_UpArrow);
+        const bool takesKeys = ImGui::GetFrameCount() != mCreatedFrame;
+        const bool down = takesKeys && isKeyHeld(ImGuiKey_DownArrow);
+        const bool up = takesKeys && isKeyHeld(ImGuiKey_UpArrow);
         if (down || up)
         {
             const int64_t threshold = KzWorld::World::getTicksInPeriod(FixedPoint(mStepCount <= 1 ? "0.5" : "0.05"));
@@ -147,7 +150,7 @@ namespace KzGui
             mStepCount = 0;
         }
 
-        if (wasKeyPressed(ImGuiKey_Enter))
+        if (takesKeys && wasKeyPressed(ImGuiKey_Enter))
             result = 0;
 
         mLastMousePosition = mouse;

@@ -14,7 +14,9 @@ namespace KzGui
     /// The option list of a dialog box: lines of coloured text, a spinning
     /// pentagram on both sides of the active option, mouse hover and click,
     /// Enter, and Up/Down with key repeat. Lives inside its dialog box, which
-    /// owns it; game thread only.
+    /// owns it; game thread only. It takes no key in the GUI frame in which it
+    /// was made: the key that opened its box (Return on a menu item) is still
+    /// down in that frame and must not also choose in the new box.
     class MouseAndClickMenu
     {
     public:
@@ -34,5 +36,7 @@ namespace KzGui
         int32_t mStepCount = 0;
         KzRender::AnimationPlayer mPentagram;
         ImVec2 mLastMousePosition{0, 0};
+        /// The GUI frame count when made; -1 when made outside a GUI context.
+        int mCreatedFrame = -1;
     };
 }

@@ -10,6 +10,8 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -55,5 +57,9 @@ namespace KzGui
 
         /// The belt's eight cells on the control panel, with their click area.
         void belt(GuiManagerImpl& gui);
+
+        /// The three lines of the gold-split prompt for a pile of `count`
+        /// pieces; only the first names the count.
+        std::array<std::string, 3> goldSplitLines(int32_t count);
     }
 }

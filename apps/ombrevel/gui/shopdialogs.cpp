@@ -218,14 +218,20 @@ namespace KzGui
     }
 
     MessagePopup::MessagePopup(GuiManagerImpl& guiManager, const std::string& message)
-        : CharacterDialoguePopup(guiManager, false, ""), mMessage(message)
+        : MessagePopup(guiManager, std::vector<std::string>{message})
+    {
+    }
+
+    MessagePopup::MessagePopup(GuiManagerImpl& guiManager, std::vector<std::string> lines)
+        : CharacterDialoguePopup(guiManager, false, ""), mLines(std::move(lines))
     {
     }
 
     CharacterDialoguePopup::DialogData MessagePopup::getDialogData()
     {
         DialogData data;
-        data.header.push_back({mMessage, TextColor::golden, false});
+        for (size_t i = 0; i < mLines.size(); i++)
+            data.header.push_back({mLines[i], i == 0 ? TextColor::golden : TextColor::white, false});
         data.options.push_back({{"OK", TextColor::white, true}});
         data.actions.push_back([]() { return UpdateResult::PopDialog; });
         return data;

@@ -89,10 +89,12 @@ namespace KzGui
     {
     public:
         MessagePopup(GuiManagerImpl& guiManager, const std::string& message);
+        /// A message of several lines, the first in gold, the others in white.
+        MessagePopup(GuiManagerImpl& guiManager, std::vector<std::string> lines);
 
         DialogData getDialogData() override;
 
     private:
-        std::string mMessage;
+        std::vector<std::string> mLines;
     };
 }

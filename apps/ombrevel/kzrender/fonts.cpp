@@ -390,4 +390,25 @@ namespace KzRender
         // The sprite manager has its own copy; the fonts need only the texture id.
         mAtlas->ClearTexData();
     }
+
+    void beginGuiFontAtlas(ImFontAtlas& atlas)
+    {
+        atlas.Clear();
+    }
+
+    uint32_t endGuiFontAtlas(SpriteManager& manager, ImFontAtlas& atlas)
+    {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+        const uint32_t index = manager.getFromRaw(pixels, uint32_t(width), uint32_t(height))->spriteCacheIndex;
+        manager.setImmortal(index, true);
+        // Uploaded just now: the game thread has nothing of it to preload.
+        std::vector<uint32_t> loaded;
+        manager.getAndClearSpritesNeedingPreloading(loaded);
+        atlas.SetTexID(reinterpret_cast<ImTextureID>(uintptr_t(Render::packGuiImageId(index, 0))));
+        atlas.ClearTexData();
+        return index;
+    }
 }

@@ -114,6 +114,15 @@ namespace KzRender
     /// no width. The atlas's RGBA pixels hold every glyph. No texture id yet.
     FontAtlasPtr buildFontAtlas(const std::vector<FontSource>& sources, std::vector<ImFont*>& fonts);
 
+    /// Starts the GUI library's own atlas empty, for the renderer: with no font
+    /// added, ending it bakes the library's default font.
+    void beginGuiFontAtlas(ImFontAtlas& atlas);
+    /// Bakes the atlas, uploads its pixels as a sprite of the manager that is
+    /// pinned at once, and makes that sprite the atlas's texture; returns the
+    /// sprite's cache index. The atlas keeps no pixels. Main thread, before
+    /// the first GUI frame: the texture never changes afterwards.
+    uint32_t endGuiFontAtlas(SpriteManager& manager, ImFontAtlas& atlas);
+
     /// The game's ten fonts. Built by loadFonts on the game thread, after the
     /// executable's tables and before the first interface; read-only then.
     /// Owns the atlas and the font tables. Game thread only.

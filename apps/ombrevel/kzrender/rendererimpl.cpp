@@ -87,17 +87,8 @@ namespace KzRender
         // The atlas is built before the game thread's first frame, which the
         // GUI library requires, and never again: the texture stays pinned.
         ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-        const uint32_t index = mSpriteManager.getFromRaw(pixels, uint32_t(width), uint32_t(height))->spriteCacheIndex;
-        mSpriteManager.setImmortal(index, true);
-        // Uploaded just now: the game thread has nothing of it to preload.
-        std::vector<uint32_t> loaded;
-        mSpriteManager.getAndClearSpritesNeedingPreloading(loaded);
-        atlas.SetTexID(reinterpret_cast<ImTextureID>(uintptr_t(Render::packGuiImageId(index, 0))));
-        atlas.ClearTexData();
+        beginGuiFontAtlas(atlas);
+        endGuiFontAtlas(mSpriteManager, atlas);
 
         for (RenderState& state : *mRenderStates)
             state.guiData.init(mGuiGraphicsData.dev);

@@ -117,9 +117,10 @@ namespace Engine
 
         /// A new single-player game with a new hero of the class, in the town.
         virtual void startGame(KzWorld::PlayerClass playerClass) = 0;
-        /// A game loaded from the save file. A file that cannot be opened, read
-        /// or loaded is reported in one line and changes nothing.
-        virtual void startGameFromSave(const std::string& path) = 0;
+        /// A game loaded from the save file; whether it loaded. A file that
+        /// cannot be opened, read or loaded is reported in one line on standard
+        /// error and changes nothing.
+        virtual bool startGameFromSave(const std::string& path) = 0;
         /// Joins the server at the address; the game begins when its world arrives.
         virtual void startMultiplayerGame(const std::string& address) = 0;
         /// Destroys the multiplayer endpoint; the engine then holds none.

@@ -67,6 +67,18 @@ namespace GlTesting
         return lookUp<PFNGLGETERRORPROC>("glGetError")();
     }
 
+    std::array<int32_t, 4> viewport()
+    {
+        std::array<GLint, 4> values{};
+        lookUp<PFNGLGETINTEGERVPROC>("glGetIntegerv")(GL_VIEWPORT, values.data());
+        return {values[0], values[1], values[2], values[3]};
+    }
+
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        lookUp<PFNGLVIEWPORTPROC>("glViewport")(x, y, width, height);
+    }
+
     void GlTest::SetUp()
     {
         RenderTesting::useResources();

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 namespace GlTesting
 {
     /// The texels of a sprite's texture, rows in upload order (top first).
@@ -23,6 +26,9 @@ namespace GlTesting
     bool isEnabled(uint32_t capability);
     /// The oldest GL error not read yet, GL_NO_ERROR (0) when none.
     uint32_t takeGlError();
+    /// The viewport as (x, y, width, height), and setting it.
+    std::array<int32_t, 4> viewport();
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 
     /// A 64 x 48 window whose sprite program is built (one frame presented),
     /// closed after the test.

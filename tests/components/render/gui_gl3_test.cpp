@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <ostream>
 #include <string>
@@ -225,7 +226,7 @@ namespace
         EXPECT_EQ(readWindow(5, 38, 55, 4), (Picture{55, 4, std::vector<uint32_t>(55 * 4, green)}));
     }
 
-    TEST_F(GuiDrawingTest, leavesBlendingOnAndTheScissorTestOffAfterDrawingAndChangesNothingForAnEmptyDump)
+    TEST_F(GuiDrawingTest, leavesBlendingOnAndTheScissorTestOffAfterDrawingAndOnlySetsTheViewportForAnEmptyDump)
     {
         mCache.add(2, {solid(4, 4, 'r')});
         Render::GuiFrameDump dump(mGraphics.dev);
@@ -240,8 +241,10 @@ namespace
         endFrame(empty);
         ASSERT_TRUE(empty.empty());
         mCache.requests.clear();
+        GlTesting::setViewport(0, 0, 1, 1);
         draw(empty);
         EXPECT_EQ(GlTesting::takeGlError(), uint32_t(GL_NO_ERROR));
+        EXPECT_EQ(GlTesting::viewport(), (std::array<int32_t, 4>{0, 0, width, height}));
         EXPECT_TRUE(GlTesting::isEnabled(GL_BLEND));
         EXPECT_FALSE(GlTesting::isEnabled(GL_SCISSOR_TEST));
         EXPECT_TRUE(mCache.requests.empty());

@@ -10,6 +10,8 @@
 #include <apps/ombrevel/kzworld/player.h>
 #include <apps/ombrevel/kzworld/world.h>
 
+#include <imgui.h>
+
 namespace Engine
 {
     namespace
@@ -77,7 +79,29 @@ namespace Engine
             return std::nullopt;
         std::vector<PlayerInput> list = std::move(it->second);
         mServerInputs.erase(it);
+        mLastList = std::chrono::steady_clock::now();
         return list;
+    }
+
+    bool Client::isWaitingForHost() const
+    {
+        return mMapTaken && !mConnectionLost && std::chrono::steady_clock::now() - mLastList >= mOptions.hostWaitNotice;
+    }
+
+    void Client::doMultiplayerGui()
+    {
+        // A server that died is noticed only at ENet's time-out, long after;
+        // until then the world stands still and the player is told why.
+        if (!ImGui::GetCurrentContext() || !isWaitingForHost())
+            return;
+        const ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, 8), ImGuiCond_Always, ImVec2(0.5f, 0));
+        constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                           ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                                           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+        if (ImGui::Begin("waiting for host", nullptr, flags))
+            ImGui::TextUnformatted("Waiting for the host...");
+        ImGui::End();
     }
 
     void Client::update()
@@ -217,6 +241,7 @@ namespace Engine
         map.world->addCurrentPlayer(hero);
         mEngine.replaceWorld(std::move(map.world));
         mMapTaken = true;
+        mLastList = std::chrono::steady_clock::now();
         sendBody(mServerPeer, CHANNEL_RELIABLE, writeAcknowledgeMapToServer(), ENET_PACKET_FLAG_RELIABLE);
         mEngine.setInGame(true);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +41,9 @@ namespace Engine
             std::optional<uint32_t> peerTimeoutMs;
             /// Whether a server may switch verification on with its map.
             bool allowVerification = false;
+            /// How long the game may wait for the server's next list before
+            /// the window says that it is waiting for the host.
+            std::chrono::milliseconds hostWaitNotice{5000};
         };
 
         /// Starts connecting. An address that does not resolve fails at once.
@@ -71,6 +75,11 @@ namespace Engine
         /// waits; reported on standard error once.
         bool hasConnectionBeenLost() const override { return mConnectionLost; }
         bool isConnected() const { return mConnected; }
+        /// In a game whose server is still there, the world has waited longer
+        /// than the options allow for the server's next list.
+        bool isWaitingForHost() const;
+        /// While waiting for the host: one line saying so at the window's top.
+        void doMultiplayerGui() override;
         /// Whether the server's map was taken and the game began.
         bool hasMap() const { return mMapTaken; }
 
@@ -104,5 +113,7 @@ namespace Engine
         bool mConnectionFailed = false;
         bool mConnectionLost = false;
         bool mMapTaken = false;
+        /// When the map was taken or the last list was handed to the world.
+        std::chrono::steady_clock::time_point mLastList;
     };
 }

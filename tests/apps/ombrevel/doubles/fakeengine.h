@@ -40,7 +40,11 @@ namespace TestDoubles
         void setInGame(bool value) override { inGame = value; }
 
         void startGame(KzWorld::PlayerClass playerClass) override { startedGames.push_back(playerClass); }
-        void startGameFromSave(const std::string& path) override { loadedSaves.push_back(path); }
+        bool startGameFromSave(const std::string& path) override
+        {
+            loadedSaves.push_back(path);
+            return false;
+        }
         void startMultiplayerGame(const std::string& address) override { joinedServers.push_back(address); }
         void closeMultiplayer() override
         {

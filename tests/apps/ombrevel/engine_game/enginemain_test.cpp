@@ -324,7 +324,7 @@ namespace
             KzWorld::World* before = game.engine->world();
             std::string text = saveText(*before);
             testing::internal::CaptureStderr();
-            game.engine->startGameFromSave(c.path);
+            EXPECT_FALSE(game.engine->startGameFromSave(c.path));
             std::string report = testing::internal::GetCapturedStderr();
 
             EXPECT_THAT(report, HasSubstr("Cannot load the saved game " + c.path + ": ")) << c.path;
@@ -352,7 +352,7 @@ namespace
         EngineGame game;
         ASSERT_TRUE(game.setUp(Engine::GameOptions{}));
         KzWorld::World* menus = game.engine->world();
-        game.engine->startGameFromSave(path);
+        EXPECT_TRUE(game.engine->startGameFromSave(path));
 
         ASSERT_NE(game.engine->world(), menus);
         EXPECT_EQ(saveText(*game.engine->world()), saved);

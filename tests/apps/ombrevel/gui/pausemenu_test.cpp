@@ -10,6 +10,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -169,25 +170,42 @@ namespace
                                              ItemCase{"quitEndsTheProgram", 4, false, true, true}),
                              [](const testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.name); });
 
-    TEST_F(PauseMenuTest, whilePausedThePanelsAreDrawnAfterTheMenuInWindowsThatTakeNoInput)
+    TEST_F(PauseMenuTest, whilePausedTheMenuLiesAboveThePanelsWhichTakeNoInput)
     {
+        // In a small window the side panels and the control panel cover the
+        // items; panels opened after pausing come up beneath the menu too.
+        harness.services.windowWidth = 640;
+        harness.services.windowHeight = 480;
         gui.togglePanel(KzGui::PanelType::inventory);
-        gui.togglePanel(KzGui::PanelType::character);
-        harness.moveMouse(1100, 400);
+        harness.moveMouse(500, 200);
         pause();
+        gui.togglePanel(KzGui::PanelType::character);
+        frame();
 
         const std::vector<DrawnImage> drawn = harness.images();
         const uint32_t title = harness.services.indexOf(titleSprite);
-        const uint32_t inventory = harness.services.indexOf("data/inv/inv.cel");
-        const uint32_t character = harness.services.indexOf("data/char.cel");
-        std::vector<uint32_t> order;
-        for (const DrawnImage& image : drawn)
-            if (image.id.spriteCacheIndex == title || image.id.spriteCacheIndex == inventory ||
-                image.id.spriteCacheIndex == character)
-                order.push_back(image.id.spriteCacheIndex);
-        // The two panels never overlap, so only the menu's place before them counts.
-        ASSERT_EQ(order.size(), 3u);
-        EXPECT_EQ(order[0], title);
+        const uint32_t pentagram = harness.services.indexOf(pentagramSprite);
+        const std::vector<uint32_t> panels = {harness.services.indexOf("data/inv/inv.cel"),
+                                              harness.services.indexOf("data/char.cel"),
+                                              harness.services.indexOf("ctrlpan/panel8.cel")};
+        size_t firstOfMenu = drawn.size();
+        size_t lastOfPanels = 0;
+        std::vector<uint32_t> panelsSeen;
+        for (size_t i = 0; i < drawn.size(); i++)
+        {
+            const uint32_t index = drawn[i].id.spriteCacheIndex;
+            if (index == title || index == pentagram)
+                firstOfMenu = std::min(firstOfMenu, i);
+            if (std::find(panels.begin(), panels.end(), index) != panels.end())
+            {
+                lastOfPanels = std::max(lastOfPanels, i);
+                if (std::find(panelsSeen.begin(), panelsSeen.end(), index) == panelsSeen.end())
+                    panelsSeen.push_back(index);
+            }
+        }
+        ASSERT_EQ(panelsSeen.size(), panels.size());
+        ASSERT_LT(firstOfMenu, drawn.size());
+        EXPECT_GT(firstOfMenu, lastOfPanels);
 
         for (const char* name : {"inventory", "character"})
         {

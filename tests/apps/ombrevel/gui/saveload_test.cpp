@@ -1,3 +1,4 @@
+#include <apps/ombrevel/gui/characterdialoguepopup.h>
 #include <apps/ombrevel/gui/guimanagerimpl.h>
 #include <apps/ombrevel/kzworld/hoverstatus.h>
 #include <apps/ombrevel/kzworld/world.h>
@@ -47,12 +48,13 @@ namespace
         EXPECT_EQ(saveText(*game.engine->world()), saved);
     }
 
-    TEST(SaveAndLoadTest, aLoadGameThatStartsNoGameLeavesTheHeroSelectionWhereCancelAndExitStillWork)
+    TEST(SaveAndLoadTest, aLoadGameThatStartsNoGameIsToldInABoxOverTheHeroSelectionWhereCancelAndExitStillWork)
     {
         GuiTesting::InScratchDirectory scratch;
         Fixtures::writeFile("save.sav", "not a saved game\n");
         GuiTesting::GuiHarness harness;
         KzGui::GuiManagerImpl gui(harness.engine);
+        harness.engine.gui = &gui;
         KzWorld::HoverStatus hover;
         // The fake engine, like the real one given a damaged save, stays out of a game.
         auto frames = [&](int count)
@@ -69,6 +71,28 @@ namespace
         frames(4);
         EXPECT_EQ(harness.engine.loadedSaves, std::vector<std::string>{"save.sav"});
         EXPECT_EQ(harness.imagesOf("ui_art/selhero.pcx").size(), 1u);
+
+        // The box stays over the hero selection, which takes neither keys nor
+        // clicks while it is up; its "OK" closes it.
+        ASSERT_EQ(gui.dialogs().size(), 1u);
+        EXPECT_EQ(gui.dialogs().top()->getDialogData().header,
+                  (std::vector<KzGui::MenuEntry>{{"Could not load game", KzGui::TextColor::golden, false},
+                                                 {"The save file is damaged", KzGui::TextColor::white, false},
+                                                 {"or from another version", KzGui::TextColor::white, false}}));
+        const KzGui::Rect box = KzGui::CharacterDialoguePopup::boxBounds(false);
+        const std::vector<GuiTesting::DrawnImage> drawnBox =
+            harness.imagesOf(KzGui::CharacterDialoguePopup::narrowBoxPath);
+        ASSERT_EQ(drawnBox.size(), 1u);
+        EXPECT_EQ(drawnBox[0].x1, box.x);
+        EXPECT_EQ(drawnBox[0].y1, box.y);
+        gui.notify(Engine::KeyboardInputAction::Accept);
+        harness.doubleClick(320 + 262 + 160, 240 + 377 + 16);
+        frames(4);
+        EXPECT_EQ(harness.engine.loadedSaves.size(), 1u);
+        harness.tapKey(Input::Key::returnKey);
+        frames(2);
+        EXPECT_TRUE(gui.dialogs().empty());
+        EXPECT_EQ(harness.engine.loadedSaves.size(), 1u);
 
         harness.click(320 + 427 + 70, 240 + 422 + 17);
         frames(2);

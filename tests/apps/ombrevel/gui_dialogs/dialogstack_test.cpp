@@ -3,6 +3,7 @@
 #include <apps/ombrevel/gui/shopdialogs.h>
 #include <apps/ombrevel/gui/talkdialogs.h>
 #include <apps/ombrevel/gui/towndialogs.h>
+#include <apps/ombrevel/kzworld/gamelevel.h>
 #include <apps/ombrevel/kzworld/storedata.h>
 #include <components/misc/programlocation.h>
 #include <tests/fixtures/syntheticdialogs.h>
@@ -132,6 +133,101 @@ namespace DialogTest
             EXPECT_GT(top().scroll().y, 0);
         }
 
+        TEST_F(DialogStackTest, theSliderRepeatsAHeldArrowPagesOnItsTrackAndFollowsItsDraggedThumb)
+        {
+            CharacterDialoguePopup::DialogData data;
+            for (int32_t option = 0; option < 40; option++)
+                data.options.push_back({{"option", TextColor::white, true}});
+            dialogs().pushDialog(std::make_unique<ScriptedDialog>(*gui, data));
+            // The list's height is known from its first frame on.
+            frame();
+            frame();
+            const std::vector<GuiTesting::DrawnImage> slider = harness.imagesOf(CharacterDialoguePopup::sliderPath);
+            ASSERT_EQ(slider.size(), 3u);
+            const GuiTesting::DrawnImage track = slider[0];
+            const GuiTesting::DrawnImage up = slider[1];
+            const GuiTesting::DrawnImage down = slider[2];
+            const float page = down.y2 - up.y1;
+            const float line = 19;
+            const auto x = int32_t(track.x1 + 2);
+            auto pressAt = [&](int32_t atX, float atY)
+            {
+                harness.bridge->handleGuiMouseEvent(atX, int32_t(atY), Input::Key::mouseLeft, true, false);
+                frame();
+            };
+            auto release = [&](int32_t atX, float atY)
+            {
+                harness.bridge->handleGuiMouseEvent(atX, int32_t(atY), Input::Key::mouseLeft, false, false);
+                frame();
+            };
+            auto dragTo = [&](float atY)
+            {
+                harness.moveMouse(x, int32_t(atY));
+                frame();
+            };
+
+            // Held on the lower arrow: a line at once, then nothing until the
+            // key repeat delay has passed, then a line at each repeat.
+            harness.moveMouse(int32_t(down.x1 + 2), int32_t(down.y1 + 2));
+            frame();
+            pressAt(int32_t(down.x1 + 2), down.y1 + 2);
+            EXPECT_EQ(top().scroll().y, line);
+            const ImGuiIO& io = ImGui::GetIO();
+            int32_t frames = 1;
+            while (float(frames + 1) / 60 < io.KeyRepeatDelay)
+            {
+                frame();
+                frames++;
+            }
+            EXPECT_EQ(top().scroll().y, line);
+            const auto repeats = int32_t(0.5f / io.KeyRepeatRate);
+            for (int32_t i = 0; i < int32_t(0.5f * 60) + 1; i++)
+                frame();
+            EXPECT_GE(top().scroll().y, line * float(repeats));
+            release(int32_t(down.x1 + 2), down.y1 + 2);
+            const float afterRelease = top().scroll().y;
+            frame();
+            EXPECT_EQ(top().scroll().y, afterRelease);
+
+            // The thumb dragged past either end of the track gives the first
+            // and the last line, and stays where it was let go. It lies at the
+            // track's top once the list is back at its start.
+            while (top().scroll().y > 0)
+            {
+                harness.click(int32_t(up.x1 + 2), int32_t(up.y1 + 2));
+                frame();
+                frame();
+            }
+            pressAt(x, track.y1 + 1);
+            dragTo(track.y2 + 50);
+            const float end = top().scroll().y;
+            EXPECT_GT(end, page);
+            dragTo(track.y1 - 50);
+            EXPECT_EQ(top().scroll().y, 0);
+            dragTo(track.y2 + 50);
+            EXPECT_EQ(top().scroll().y, end);
+            release(x, track.y2 + 50);
+            dragTo(track.y1 - 50);
+            EXPECT_EQ(top().scroll().y, end);
+            harness.click(int32_t(down.x1 + 2), int32_t(down.y1 + 2));
+            frame();
+            frame();
+            EXPECT_EQ(top().scroll().y, end);
+
+            // A press on the track above the thumb goes up a page, below it down a page.
+            pressAt(x, track.y1 + 1);
+            release(x, track.y1 + 1);
+            EXPECT_EQ(top().scroll().y, end - page);
+            pressAt(x, track.y1 + 1);
+            release(x, track.y1 + 1);
+            EXPECT_EQ(top().scroll().y, std::max(end - 2 * page, 0.0f));
+            harness.moveMouse(x, int32_t(track.y2 - 2));
+            frame();
+            pressAt(x, track.y2 - 2);
+            release(x, track.y2 - 2);
+            EXPECT_EQ(top().scroll().y, std::min(std::max(end - 2 * page, 0.0f) + page, end));
+        }
+
         TEST_F(DialogStackTest, optionsWithoutAnActionAndEnterOnAnEmptyListRunNothing)
         {
             int ran = 0;
@@ -158,6 +254,34 @@ namespace DialogTest
             frame();
             press(Input::Key::returnKey);
             EXPECT_EQ(dialogs().size(), 2u);
+        }
+
+        TEST_F(DialogStackTest, aLevelChangeClosesTheNpcDialogsAndKeepsTheGamesOwnMessages)
+        {
+            // A second level the world can move the hero to, made like the town.
+            const KzWorld::GameLevel& town = *world->getLevel(0);
+            Level::Level map(Level::Dun(16, 16), "levels/towndata/town.til", "levels/towndata/town.min",
+                             "levels/towndata/town.sol", "levels/towndata/town.cel", "levels/towndata/towns.cel", {},
+                             {2, 2}, {28, 28}, {}, -1, 1);
+            world->insertLevel(1, std::make_unique<KzWorld::GameLevel>(*world, std::move(map), 1));
+
+            talkTo("NPCsmith");
+            choose(2);
+            ASSERT_NE(dynamic_cast<KzGui::ShopBuyDialog*>(&top()), nullptr);
+            dialogs().showMessage("Connection lost");
+            frame();
+            ASSERT_EQ(dialogs().size(), 3u);
+
+            world->setLevel(1);
+            ASSERT_NE(hero().getLevel(), &town);
+            frame();
+            ASSERT_EQ(dialogs().size(), 1u);
+            EXPECT_EQ(topData().header, (std::vector<MenuEntry>{{"Connection lost", TextColor::golden, false}}));
+            EXPECT_EQ(harness.threads.soundLog.back(), "stop");
+
+            // Once there, the stack works as before.
+            press(Input::Key::returnKey);
+            EXPECT_TRUE(dialogs().empty());
         }
 
         TEST_F(DialogStackTest, aServerLostInGameIsToldOnceInAMessage)
@@ -188,15 +312,26 @@ namespace DialogTest
             harness.engine.paused = true;
             frame();
             frame();
+            // Return, as the game delivers it: the menus get Accept and the GUI
+            // sees the key go down in the same frame, in which the message
+            // box is made. The box must not take that key as its "OK".
             gui->notify(Engine::KeyboardInputAction::Accept);
+            harness.keyDown(Input::Key::returnKey);
             testing::internal::CaptureStderr();
             frame();
             testing::internal::GetCapturedStderr();
             std::filesystem::current_path(previous);
+            harness.keyUp(Input::Key::returnKey);
+            frame();
 
             EXPECT_FALSE(harness.engine.paused);
             ASSERT_EQ(dialogs().size(), 1u);
             EXPECT_EQ(topData().header, (std::vector<MenuEntry>{{"Could not save game", TextColor::golden, false}}));
+            EXPECT_EQ(harness.imagesOf(CharacterDialoguePopup::narrowBoxPath).size(), 1u);
+
+            // The next Return is its own and closes the box.
+            press(Input::Key::returnKey);
+            EXPECT_TRUE(dialogs().empty());
         }
     }
 }

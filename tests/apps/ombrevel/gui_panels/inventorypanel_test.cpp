@@ -1,6 +1,10 @@
 #include <tests/apps/ombrevel/gui_panels/panelworld.h>
 
+#include <apps/ombrevel/gui/panelwidgets.h>
 #include <apps/ombrevel/kzworld/item.h>
+
+#include <array>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,15 @@ namespace
         EXPECT_TRUE(takeInputs().empty());
         clickInventory(133 + 5, 3 + 5);
         EXPECT_EQ(takeInputs(), std::vector{slotClick(EquipTargetType::head, 0, 0)});
+    }
+
+    TEST(GoldSplitPromptTest, OnlyTheFirstLineNamesTheCountAndTheSecondAgreesWithIt)
+    {
+        using Lines = std::array<std::string, 3>;
+        EXPECT_EQ(KzGui::PanelWidgets::goldSplitLines(1),
+                  (Lines{"You have 1 gold", "piece.  How many do", "you want to remove?"}));
+        EXPECT_EQ(KzGui::PanelWidgets::goldSplitLines(250),
+                  (Lines{"You have 250 gold", "pieces.  How many do", "you want to remove?"}));
     }
 
     TEST_F(InventoryPanelTest, HoveringAnEquippedItemOutlinesAndDescribesItUnlessSomethingIsHeld)

@@ -1,5 +1,7 @@
 #include <apps/ombrevel/kzaudio/audiomanager.h>
 
+#include <components/audio/audio.h>
+
 #include <tests/fixtures/tempdir.h>
 #include <tests/fixtures/waituntil.h>
 #include <tests/fixtures/wavbuilder.h>
@@ -21,9 +23,15 @@ namespace
     using testing::internal::CaptureStderr;
     using testing::internal::GetCapturedStderr;
 
+    /// Asked through the audio layer, which asks the mixer only while its
+    /// device is open: a mixer that failed to open after an earlier close
+    /// has no channel table left to ask.
     int channelsSounding()
     {
-        return Mix_Playing(-1);
+        int sounding = 0;
+        for (int channel = 0; channel < Mix_AllocateChannels(-1); channel++)
+            sounding += Audio::channelPlaying(channel) ? 1 : 0;
+        return sounding;
     }
 
     /// Sound files on disk: `long` ones sound for ten seconds, longer than

@@ -5,6 +5,7 @@
 
 #include <tests/apps/ombrevel/startup/gamewindow.h>
 
+#include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/syntheticinterface.h>
 #include <tests/fixtures/waituntil.h>
@@ -107,13 +108,18 @@ namespace
         }
     }
 
-    TEST(GameMenusX11, aDamagedSaveLeavesTheHeroSelectionUpWithOneLineAndCancelAndExitStillWork)
+    TEST(GameMenusX11, aDamagedSaveIsToldInABoxOverTheHeroSelectionAndOneLineAndCancelAndExitStillWork)
     {
         Stage stage;
         stage.useSyntheticGame();
         Fixtures::writeFile(stage.directory + "/save.sav", "not a saved game\n");
         using Fixtures::SyntheticInterface::mainMenu;
         using Fixtures::SyntheticInterface::selectHero;
+        // The synthetic message box, 320 x 300 in the middle of the window, is
+        // framed in entry 200 of the town's palette.
+        const Fixtures::PaletteBuilder palette = Fixtures::PaletteBuilder::distinct(0);
+        const std::vector<Pixel> boxFrame = {{(1280 - 320) / 2 + 1, 480}};
+        const std::string frame = srgb(Fixtures::Rgb{palette.red(200), palette.green(200), palette.blue(200)});
 
         GameWindow game(stage);
         ASSERT_TRUE(game.findWindow()) << game.output();
@@ -122,8 +128,14 @@ namespace
         game.click(640, 453);
         EXPECT_TRUE(waitForColour(game, menuCorners, srgb(selectHero)));
         game.doubleClick(742, 633);
-        // The clicks are taken in order: the load has been tried when Cancel,
-        // at (427, 422) of the menu, brings back the start menu.
+        ASSERT_TRUE(waitForColour(game, boxFrame, frame)) << "no message box";
+        EXPECT_TRUE(waitForColour(game, menuCorners, srgb(selectHero)));
+        // Return is its "OK": the hero selection alone again.
+        game.key("Return");
+        std::vector<std::string> seen =
+            game.waitFor(boxFrame, [&](size_t, const std::string& pixel) { return pixel != frame; });
+        ASSERT_NE(seen[0], frame) << "the message box stayed";
+        // Cancel, at (427, 422) of the menu, brings back the start menu.
         game.click(817, 679);
         EXPECT_TRUE(waitForColour(game, menuCorners, srgb(mainMenu)));
         // "Exit Diablo" at (65, 363), 510 x 42.
