@@ -5,18 +5,23 @@
 //
 // With bit 2 set the archive's structure is damaged after it is written:
 // bytes of its header (signature, sizes, format, sector size, and where its
-// hash and block tables lie and how long they are) take the input's values.
-// Opening it must then fail with one line or give an archive whose entries
-// read without harm; the contents are not checked. (The tables' own bytes
-// are not damaged: a damaged entry record reaches faults inside the archive
-// library itself, when that entry is read.)
+// hash and block tables lie and how long they are) take the input's values,
+// and with bit 3 words of its hash and block table entries too (decrypted,
+// replaced and encrypted again, so that the damage reaches the fields rather
+// than scrambling whole entries). Opening it must then fail with one line or
+// give an archive whose entries read without harm; the contents are not
+// checked.
 //
 // Input: byte 0 holds flags (bit 0: store the entry compressed, bit 1: read
-// it as a disk file instead, bit 2: damage the archive), byte 1 the number of
-// operations (modulo 16), then 9 bytes per operation (a code and a 64-bit
-// little-endian argument); with bit 2, a byte with the number of damaged bytes
-// (modulo 16) and 2 bytes for each (an offset into the 32-byte header, modulo
-// 32, and the byte's new value); then the file's contents.
+// it as a disk file instead, bit 2: damage the archive, bit 3: damage its
+// tables as well), byte 1 the number of operations (modulo 16), then 9 bytes
+// per operation (a code and a 64-bit little-endian argument); with bit 2, a
+// byte with the number of damaged bytes (modulo 16) and 2 bytes for each (an
+// offset into the 32-byte header, modulo 32, and the byte's new value); with
+// bit 3 as well, a byte with the number of damaged table words (modulo 16) and
+// 6 bytes for each (the table in bit 0 and the entry in the rest of a byte,
+// the word, modulo 4, in a byte, the new value in 4 little-endian bytes); then
+// the file's contents.
 
 #include <components/io/kzfileobject.h>
 #include <components/io/kzio.h>
@@ -50,6 +55,26 @@ namespace
         if (!condition)
             __builtin_trap();
     }
+
+    void damageTables(const std::string& archive, const uint8_t* damage, size_t damages)
+    {
+        using Fixtures::MpqTable;
+        std::vector<Fixtures::MpqTableEntry> tables[2] = {Fixtures::readMpqTable(archive, MpqTable::hash),
+                                                          Fixtures::readMpqTable(archive, MpqTable::block)};
+        for (size_t i = 0; i < damages; i++)
+        {
+            const uint8_t* record = damage + 6 * i;
+            std::vector<Fixtures::MpqTableEntry>& table = tables[record[0] & 1];
+            if (table.empty())
+                continue;
+            uint32_t value = 0;
+            for (int b = 0; b < 4; b++)
+                value |= uint32_t(record[2 + b]) << (8 * b);
+            table[(record[0] >> 1) % table.size()][record[1] % 4] = value;
+        }
+        Fixtures::writeMpqTable(archive, MpqTable::hash, tables[0]);
+        Fixtures::writeMpqTable(archive, MpqTable::block, tables[1]);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         damage = data + contentsStart + 1;
         contentsStart += 1 + damages * 2;
     }
+    const uint8_t* tableDamage = data + contentsStart;
+    size_t tableDamages = 0;
+    if (damaged && (flags & 8) && contentsStart < size)
+    {
+        tableDamages = std::min<size_t>(data[contentsStart] % 16, (size - contentsStart - 1) / 6);
+        tableDamage = data + contentsStart + 1;
+        contentsStart += 1 + tableDamages * 6;
+    }
     std::string contents(reinterpret_cast<const char*>(data + contentsStart), size - contentsStart);
 
     const Fixtures::TempDir& dir = scratch();
@@ -84,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fixtures::MpqBuilder().add("data\\entry.bin", contents, flags & 1).write(archive);
         if (damaged)
         {
+            damageTables(archive, tableDamage, tableDamages);
             std::string bytes = Fixtures::readFile(archive);
             for (size_t i = 0; i < damages && bytes.size() >= 32; i++)
                 bytes[damage[2 * i] % 32] = char(damage[2 * i + 1]);

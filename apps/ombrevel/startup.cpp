@@ -12,6 +12,7 @@
 
 #include <cxxopts.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -134,6 +135,9 @@ int startLauncher(const std::string& programPath)
 
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
 {
+    // A write past a file size limit must fail as on a full disk, so that a
+    // save keeps the old file and says so instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
     const std::string resources = Misc::getResourcesPath().str();
     Settings::Settings settings(resources + "/settings-default.ini", resources + "/settings-user.ini");
@@ -158,7 +162,9 @@ int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedA
         return startLauncher(Misc::programPath().str());
     }
 
-    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), ""))
+    // The data check accepted this archive by its digest: its tables go to
+    // the library unchecked, as they always have.
+    if (!KzIO::init(settings.get<std::string>("Game", "PathMPQ", ""), "", false))
         return 1;
 
     Engine::EngineMainImpl::Hooks hooks;

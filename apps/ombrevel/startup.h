@@ -21,7 +21,8 @@ namespace Settings
 }
 
 /// The whole start-up; the exit status (0 or 1). `acceptedArchiveDigests`
-/// are the MD5 digests of the data archives the program plays.
+/// are the MD5 digests of the data archives the program plays. SIGXFSZ is
+/// ignored from the start: writes past a file size limit fail instead.
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests);
 
 /// Whether the settings name a known executable and an archive whose digest

@@ -40,10 +40,15 @@ namespace KzIO
         const char* const DIABDAT_MPQ = "DIABDAT.MPQ";
         // Read-only, the header at the start of the file only, read as the
         // original format's: the layout that checkArchiveHeader vouches for.
-        constexpr DWORD openFlags = MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH | MPQ_OPEN_FORCE_MPQ_V1;
+        // The "(attributes)" entry is never read: no program here needs it.
+        constexpr DWORD openFlags =
+            MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH | MPQ_OPEN_FORCE_MPQ_V1 | MPQ_OPEN_NO_ATTRIBUTES;
         // Sectors of 512 << shift bytes. Archives are made with a few KiB; at
         // 23 and above the library's 32-bit sector size overflows to 0.
         constexpr uint32_t maxSectorSizeShift = 16;
+        // The largest entry an archive may hold: the cap of whole-file readers
+        // (KzFileObject::maxWholeFileSize), far beyond any file of the game.
+        constexpr uint32_t maxEntrySize = uint32_t(64) << 20;
         // Larger archive reads are split, since StormLib counts in 32 bits.
         constexpr size_t maxArchiveRead = size_t(1) << 30;
 
@@ -133,6 +138,147 @@ namespace KzIO
             return {};
         }
 
+        /// The format's table cipher: the stream of keys that decrypts the
+        /// hash and block tables dword by dword.
+        class TableDecryptor
+        {
+        public:
+            explicit TableDecryptor(uint32_t key) : mKey(key) {}
+
+            uint32_t next(uint32_t value)
+            {
+                mSeed += cryptTable()[mKey & 0xFF];
+                const uint32_t plain = value ^ (mKey + mSeed);
+                mKey = ((~mKey << 0x15) + 0x11111111) | (mKey >> 0x0B);
+                mSeed = plain + mSeed + (mSeed << 5) + 3;
+                return plain;
+            }
+
+        private:
+            /// The part of the format's crypt table that decryption uses.
+            static const std::array<uint32_t, 256>& cryptTable()
+            {
+                static const std::array<uint32_t, 256> table = []
+                {
+                    std::array<uint32_t, 256> made{};
+                    uint32_t seed = 0x00100001;
+                    for (size_t index = 0; index < 256; index++)
+                    {
+                        for (size_t row = 0; row < 5; row++)
+                        {
+                            seed = (seed * 125 + 3) % 0x2AAAAB;
+                            const uint32_t high = (seed & 0xFFFF) << 16;
+                            seed = (seed * 125 + 3) % 0x2AAAAB;
+                            if (row == 4)
+                                made[index] = high | (seed & 0xFFFF);
+                        }
+                    }
+                    return made;
+                }();
+                return table;
+            }
+
+            uint32_t mKey;
+            uint32_t mSeed = 0xEEEEEEEE;
+        };
+
+        /// Reads a table of 16-byte entries at `position` piece by piece,
+        /// decrypting with `key`, and hands each entry to `judge`, which gives
+        /// the reason to refuse the archive or "". The header check has made
+        /// sure the table lies within the file.
+        template <typename Judge>
+        std::string checkTable(int fd, uint32_t position, uint32_t entries, uint32_t key, const Judge& judge)
+        {
+            TableDecryptor decryptor(key);
+            std::array<uint8_t, 16 * 4096> piece{};
+            uint32_t entry = 0;
+            while (entry < entries)
+            {
+                const size_t count = std::min<size_t>(entries - entry, piece.size() / 16);
+                const size_t bytes = count * 16;
+                size_t got = 0;
+                while (got < bytes)
+                {
+                    ssize_t n =
+                        ::pread(fd, piece.data() + got, bytes - got, off_t(position) + off_t(entry) * 16 + off_t(got));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        return "its tables cannot be read";
+                    got += size_t(n);
+                }
+                for (size_t i = 0; i < count; i++, entry++)
+                {
+                    std::array<uint32_t, 4> fields{};
+                    for (size_t f = 0; f < 4; f++)
+                        fields[f] = decryptor.next(littleEndian(&piece[i * 16 + f * 4], 4));
+                    std::string fault = judge(entry, fields);
+                    if (!fault.empty())
+                        return fault;
+                }
+            }
+            return {};
+        }
+
+        /// Why the hash and block tables of the archive at `path` must not reach
+        /// the library: entries that no readable archive has, which make it read
+        /// past its buffers, allocate gigabytes or hand out bytes it never read.
+        /// Free and deleted entries are not judged. "" when every entry is
+        /// sound. Runs after checkArchiveHeader accepted the file.
+        std::string checkArchiveTables(const std::string& path)
+        {
+            Descriptor file(openWithoutWaiting(path));
+            const int fd = file.get();
+            if (fd < 0)
+                return {};
+            struct stat info = {};
+            std::array<uint8_t, 32> header{};
+            if (::fstat(fd, &info) != 0 || ::pread(fd, header.data(), header.size(), 0) != 32)
+                return "its tables cannot be read";
+            const uint64_t fileSize = uint64_t(info.st_size);
+            const uint32_t blockEntries = littleEndian(&header[28], 4);
+
+            auto hex = [](uint32_t value)
+            {
+                char text[11];
+                std::snprintf(text, sizeof(text), "0x%08X", value);
+                return std::string(text);
+            };
+            std::string fault =
+                checkTable(fd, littleEndian(&header[20], 4), blockEntries, MPQ_KEY_BLOCK_TABLE,
+                           [&](uint32_t entry, const std::array<uint32_t, 4>& block) -> std::string
+                           {
+                               const uint32_t position = block[0], packed = block[1], unpacked = block[2],
+                                              flags = block[3];
+                               if (!(flags & MPQ_FILE_EXISTS))
+                                   return {};
+                               const std::string which = "block entry " + std::to_string(entry);
+                               if ((flags & ~uint32_t(MPQ_FILE_VALID_FLAGS)) != 0)
+                                   return which + " has flags " + hex(flags) + " outside the valid set";
+                               if (flags & MPQ_FILE_PATCH_FILE)
+                                   return which + " is marked as a patch file";
+                               if (packed > fileSize)
+                                   return which + " is " + std::to_string(packed) + " bytes packed, more than the file";
+                               if (uint64_t(position) + packed > fileSize)
+                                   return which + " runs past the end of the file";
+                               if (unpacked > maxEntrySize)
+                                   return which + " unpacks to " + std::to_string(unpacked) + " bytes, more than " +
+                                          std::to_string(maxEntrySize);
+                               return {};
+                           });
+            if (!fault.empty())
+                return fault;
+            return checkTable(fd, littleEndian(&header[16], 4), littleEndian(&header[24], 4), MPQ_KEY_HASH_TABLE,
+                              [&](uint32_t entry, const std::array<uint32_t, 4>& hash) -> std::string
+                              {
+                                  const uint32_t block = hash[3];
+                                  if (block == HASH_ENTRY_FREE || block == HASH_ENTRY_DELETED || block < blockEntries)
+                                      return {};
+                                  return "hash entry " + std::to_string(entry) + " names block " +
+                                         std::to_string(block) + ", beyond the block table";
+                              });
+        }
+
         /// The open archive; set by init, reset by quit (both single-threaded).
         std::unique_ptr<void, CloseArchive> diabdat;
         /// Held around every call into StormLib on files: its last error and
@@ -194,7 +340,7 @@ namespace KzIO
         }
     }
 
-    bool init(std::string archivePath, std::string listFile)
+    bool init(std::string archivePath, std::string listFile, bool checkTables)
     {
         diabdat.reset();
         if (archivePath.empty())
@@ -206,6 +352,8 @@ namespace KzIO
         // The archive is the user's own file, but a damaged copy must give a
         // message, not a crash inside the library.
         std::string fault = checkArchiveHeader(archivePath);
+        if (fault.empty() && checkTables)
+            fault = checkArchiveTables(archivePath);
         if (!fault.empty())
         {
             std::fprintf(stderr, "Failed to open %s: %s\n", archivePath.c_str(), fault.c_str());

@@ -27,8 +27,14 @@ namespace KzIO
     /// that is not a regular file, does not start with an MPQ header, has a
     /// sector size shift above 16 or a hash or block table reaching past its
     /// end is refused with one line on standard error, "Failed to open <path>:
-    /// <reason>", and false.
-    bool init(std::string archivePath, std::string listFile);
+    /// <reason>", and false. With `checkTables` the tables are read and
+    /// decrypted as well and refused alike for what no readable archive has:
+    /// among existing block entries, flags outside the valid set or marking a
+    /// patch file, an entry running past the end of the file, an unpacked size
+    /// above 64 MiB or a packed one larger than the file; among hash entries
+    /// in use, a block index beyond the block table. Only a program that
+    /// already knows the archive (by its digest) leaves them unchecked.
+    bool init(std::string archivePath, std::string listFile, bool checkTables = true);
     /// Closes the archive, if one is open (once, at exit).
     void quit();
 

@@ -43,7 +43,7 @@ namespace Misc
     std::optional<Md5Digest> md5Chunks(const Md5ChunkReader& read);
 
     /// The digest of a whole disk file of any size (64-bit lengths); nothing
-    /// when the file cannot be opened or read.
+    /// when the file cannot be opened or read, or is not a regular file.
     std::optional<Md5Digest> md5File(const std::string& path);
 
     /// 32 lower-case hexadecimal digits, bytes in order.

@@ -37,7 +37,8 @@ namespace Render
         KzIO::KzFileObject file(path);
         if (!file.isValid())
             return nullptr;
-        std::vector<uint8_t> bytes = Level::readFileBytes(file, file.Kzsize());
+        // Capped like every whole-file reader: a save or a peer may name a huge file.
+        std::vector<uint8_t> bytes = Level::readFileBytes(file, file.wholeFileSize());
         if (bytes.empty())
             return nullptr;
         SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)));

@@ -156,6 +156,21 @@ namespace Settings
             struct stat info;
             return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
         }
+
+        /// A value as a warning quotes it: a hand-edited file may hold megabytes
+        /// on one line. Longer values are cut at a character boundary of UTF-8
+        /// and end in "...".
+        std::string excerpt(const char* value)
+        {
+            constexpr size_t longest = 60;
+            const std::string_view text = value ? std::string_view(value) : std::string_view();
+            if (text.size() <= longest)
+                return std::string(text);
+            size_t cut = longest;
+            while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+                cut--;
+            return std::string(text.substr(0, cut)) + "...";
+        }
     }
 
     struct Settings::Impl
@@ -349,7 +364,7 @@ namespace Settings
             const char* value = mImpl->lookUp(section, name);
             std::printf("Settings file \"%s\": section [%s], key %s holds \"%s\", which is not a usable number; "
                         "using %s\n",
-                        mImpl->sourceOf(section, name).c_str(), section.c_str(), name.c_str(), value ? value : "",
+                        mImpl->sourceOf(section, name).c_str(), section.c_str(), name.c_str(), excerpt(value).c_str(),
                         toText(fallback).c_str());
             return fallback;
         }

@@ -353,6 +353,98 @@ namespace
         EXPECT_FALSE(raw.isConnected());
     }
 
+    TEST_F(ServerTest, howFarBehindAClientIsCountsFromItsMapsAcknowledgement)
+    {
+        // A map that takes over a minute to arrive and load costs the client
+        // nothing; from its acknowledgement it has a minute as any client.
+        hostGame();
+        RawPeer raw(port(), 60000);
+        rawJoin(raw, false);
+        const int32_t actor = mapActorId(raw);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3700; i++)
+        {
+            if (i % 100 == 0)
+                raw.service();
+            server.runIteration();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(server.endpoint()->isMultiplayer()) << "dropped before its acknowledgement";
+
+        raw.send(Engine::writeAcknowledgeMapToServer(), Engine::CHANNEL_RELIABLE, ENET_PACKET_FLAG_RELIABLE);
+        raw.service(5);
+        testing::internal::CaptureStderr();
+        int iterations = 0;
+        for (; iterations < 3700 && server.endpoint()->isMultiplayer(); iterations++)
+        {
+            if (iterations % 100 == 0)
+                raw.service();
+            server.runIteration();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(server.endpoint()->isMultiplayer());
+        EXPECT_GE(iterations, 3600) << "dropped before a minute had passed since the acknowledgement";
+        EXPECT_EQ(said, "Player " + std::to_string(actor) + " is 3601 ticks behind: the peer is disconnected.\n");
+    }
+
+    TEST_F(ServerTest, aBodyOverTheReceiveLimitDisconnectsItsPeerWithOneLine)
+    {
+        // Each body is followed by a valid update on the same channel: after a
+        // body within the limit that update is taken, after one over it the
+        // peer is disconnected; neither waits behind the body.
+        const struct
+        {
+            size_t size;
+            uint8_t channel;
+            uint32_t flags;
+            bool dropped;
+        } cases[] = {
+            {Engine::MAX_SERVER_RECEIVE_SIZE, Engine::CHANNEL_UPDATES, ENET_PACKET_FLAG_RELIABLE, false},
+            {Engine::MAX_SERVER_RECEIVE_SIZE + 1, Engine::CHANNEL_UPDATES, ENET_PACKET_FLAG_RELIABLE, true},
+            {Engine::MAX_SERVER_RECEIVE_SIZE + 1, Engine::CHANNEL_RELIABLE, ENET_PACKET_FLAG_RELIABLE, true},
+            {12 * 1024, Engine::CHANNEL_UPDATES, ENET_PACKET_FLAG_UNSEQUENCED, true},
+            {Engine::MAX_SERVER_REASSEMBLY_SIZE, Engine::CHANNEL_UPDATES, ENET_PACKET_FLAG_RELIABLE, true},
+        };
+        hostGame();
+        server.recordLists = true;
+        uint32_t updateId = 1;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.size << " bytes on channel " << int(c.channel));
+            RawPeer raw(port());
+            rawJoin(raw);
+            const int32_t actor = mapActorId(raw);
+            const PlayerInput step = walk(actor, 5, int32_t(updateId));
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(raw.send(std::string(c.size, 'x'), c.channel, c.flags));
+            raw.send(NetTest::clientUpdateBody(server.tick(), {{updateId++, {step}}}), c.channel,
+                     ENET_PACKET_FLAG_RELIABLE);
+            EXPECT_TRUE(NetTest::runUntil(
+                {&server},
+                [&]
+                {
+                    raw.service();
+                    return c.dropped ? raw.disconnectCount() > 0 : ran(step);
+                },
+                10000));
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (c.dropped)
+            {
+                EXPECT_EQ(said, "Player " + std::to_string(actor) + " sent " + std::to_string(c.size) +
+                                    " bytes, over the limit of 4096: the peer is disconnected.\n");
+                EXPECT_TRUE(NetTest::runUntil(
+                    {&server}, [&] { return ran(NetTest::left(actor)); }, 1000));
+            }
+            else
+            {
+                EXPECT_EQ(said, "");
+                raw.disconnectNow();
+                NetTest::runUntil(
+                    {&server}, [&] { return !server.endpoint()->isMultiplayer(); }, 10000);
+            }
+        }
+    }
+
     TEST_F(ServerTest, aMapOverThePacketLimitIsNotSentAndItsPeerIsDisconnected)
     {
         hostGame();

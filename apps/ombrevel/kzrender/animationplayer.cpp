@@ -6,7 +6,9 @@
 #include <apps/ombrevel/kzsavegame/gamesaver.h>
 #include <components/misc/assert.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace KzRender
@@ -51,19 +53,40 @@ namespace KzRender
         }
     }
 
+    KzSpriteGroup* loadSavedSprite(const std::string& request, const char* what)
+    {
+        if (!isArchiveStyleRequest(request))
+            throw Serial::LoadError(what);
+        Renderer* renderer = Renderer::get();
+        if (!renderer)
+            return nullptr;
+        for (size_t at = request.find('&'); at != std::string::npos; at = request.find('&', at + 1))
+        {
+            std::string_view option = std::string_view(request).substr(at + 1);
+            option = option.substr(0, std::min(option.find('&'), option.find('=')));
+            if (option != "trans" && option != "vanim" && option != "convertToSingleTexture")
+            {
+                std::fprintf(stderr,
+                             "Refusing saved sprite request \"%.60s%s\": option \"%.*s\" is not one the game uses\n",
+                             request.c_str(), request.size() > 60 ? "..." : "",
+                             int(std::min<size_t>(option.size(), 60)), option.data());
+                return getDefaultSprite();
+            }
+        }
+        return renderer->loadImage(request);
+    }
+
     AnimationPlayer::AnimationPlayer(KzSaveGame::GameLoader& loader)
     {
         bool hasGroup = loader.load<bool>();
         if (hasGroup)
         {
             std::string path = loader.load<std::string>();
+            // A program without a renderer draws nothing and keeps no groups.
             if (path.empty())
                 mCurrentAnim = getDefaultSprite();
-            else if (!isArchiveStyleRequest(path))
-                throw Serial::LoadError("animation sprite path is not a relative archive name");
-            // A program without a renderer draws nothing and keeps no groups.
-            else if (Renderer* renderer = Renderer::get())
-                mCurrentAnim = renderer->loadImage(path);
+            else
+                mCurrentAnim = loadSavedSprite(path, "animation sprite path is not a relative archive name");
         }
 
         mTicksPerFrame = loader.load<int64_t>();

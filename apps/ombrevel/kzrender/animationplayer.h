@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,4 +81,13 @@ namespace KzRender
         int64_t mTicksSinceAnimStarted = 0;
         std::vector<int32_t> mFrameSequence;
     };
+
+    /// The group of a sprite request read from a save or a peer's map,
+    /// registered through the renderer; null in a program without one. A path
+    /// that is not a relative archive name is a failed load (Serial::LoadError
+    /// with `what`). A request with an option other than trans, vanim and
+    /// convertToSingleTexture, the only ones the game writes, gives the
+    /// default sprite and one line on standard error: the others can ask for
+    /// large textures. Game thread.
+    KzSpriteGroup* loadSavedSprite(const std::string& request, const char* what);
 }

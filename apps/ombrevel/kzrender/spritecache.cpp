@@ -98,7 +98,10 @@ namespace KzRender
 
     }
 
-    SpriteCache::SpriteCache(uint32_t maxSize, SpriteLoader& loader) : mLoader(loader), mMaxSize(maxSize) {}
+    SpriteCache::SpriteCache(uint32_t maxSize, SpriteLoader& loader, uint64_t maxBytes)
+        : mLoader(loader), mMaxSize(maxSize), mMaxBytes(maxBytes)
+    {
+    }
 
     SpriteCache::~SpriteCache() = default;
 
@@ -205,12 +208,38 @@ namespace KzRender
             moveToFront(index);
             return found->second.group.get();
         }
-        if (mCurrentSize >= mMaxSize)
-            evict();
+        if (mCurrentSize >= mMaxSize && !evict())
+        {
+            std::cerr << "Refusing sprite " << index << ": every cached sprite is pinned" << std::endl;
+            return nullptr;
+        }
         std::unique_ptr<Render::SpriteGroup> group = load(index);
+        const uint64_t bytes = group ? mLoader.textureBytes(*group) : 0;
+        if (!makeRoomFor(bytes))
+        {
+            // Cached as nothing, so that it is not loaded again every frame.
+            std::cerr << "Refusing sprite " << index << ": its " << bytes << " bytes of textures do not fit beside "
+                      << mCurrentBytes << " bytes of pinned ones (largest " << mMaxBytes << ")" << std::endl;
+            if (group)
+                mLoader.destroy(*group);
+            insert(index, nullptr, false, 0);
+            return nullptr;
+        }
         Render::SpriteGroup* result = group.get();
-        insert(index, std::move(group), false);
+        insert(index, std::move(group), false, bytes);
         return result;
+    }
+
+    bool SpriteCache::makeRoomFor(uint64_t bytes)
+    {
+        if (bytes > mMaxBytes)
+            return false;
+        while (mCurrentBytes > mMaxBytes - bytes)
+        {
+            if (!evict())
+                return false;
+        }
+        return true;
     }
 
     std::unique_ptr<Render::SpriteGroup> SpriteCache::load(uint32_t index)
@@ -254,8 +283,10 @@ namespace KzRender
             }
             else if (option.name == "vanim")
             {
+                // Skipped as when registering: a later "vanim=0" must not undo
+                // the bands the group was registered with.
                 uint32_t value = readNumber(option.value);
-                if (withinBandBound(request, value))
+                if (value != 0 && withinBandBound(request, value))
                     bandHeight = value;
             }
             else if (option.name == "resize" || option.name == "generateTiledTexture")
@@ -282,25 +313,34 @@ namespace KzRender
         return mLoader.loadSprite(split.path, hasTrans, r, g, b);
     }
 
-    void SpriteCache::insert(uint32_t index, std::unique_ptr<Render::SpriteGroup> group, bool immortal)
+    void SpriteCache::insert(uint32_t index, std::unique_ptr<Render::SpriteGroup> group, bool immortal, uint64_t bytes)
     {
         mUsedList.push_front(index);
-        mCache[index] = CacheEntry{std::move(group), mUsedList.begin(), immortal};
+        mCache[index] = CacheEntry{std::move(group), mUsedList.begin(), immortal, bytes};
         mCurrentSize++;
+        mCurrentBytes += bytes;
     }
 
     void SpriteCache::setImmortal(uint32_t index, bool immortal)
     {
         get(index);
-        mCache.at(index).immortal = immortal;
+        if (auto found = mCache.find(index); found != mCache.end())
+            found->second.immortal = immortal;
     }
 
-    void SpriteCache::directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index)
+    bool SpriteCache::directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index)
     {
         release_assert(mCache.find(index) == mCache.end());
-        if (mCurrentSize >= mMaxSize)
-            evict();
-        insert(index, std::move(group), true);
+        const uint64_t bytes = group ? mLoader.textureBytes(*group) : 0;
+        if ((mCurrentSize >= mMaxSize && !evict()) || !makeRoomFor(bytes))
+        {
+            std::cerr << "Refusing sprite " << index << ": no room beside the pinned sprites" << std::endl;
+            if (group)
+                mLoader.destroy(*group);
+            return false;
+        }
+        insert(index, std::move(group), true, bytes);
+        return true;
     }
 
     void SpriteCache::moveToFront(uint32_t index)
@@ -310,7 +350,7 @@ namespace KzRender
         entry.usedListPosition = mUsedList.begin();
     }
 
-    void SpriteCache::evict()
+    bool SpriteCache::evict()
     {
         for (auto it = mUsedList.rbegin(); it != mUsedList.rend(); ++it)
         {
@@ -319,12 +359,13 @@ namespace KzRender
                 continue;
             if (entry->second.group)
                 mLoader.destroy(*entry->second.group);
+            mCurrentBytes -= entry->second.bytes;
             mUsedList.erase(entry->second.usedListPosition);
             mCache.erase(entry);
             mCurrentSize--;
-            return;
+            return true;
         }
-        release_assert(mUsedList.empty() && "no evictable slots found. This should never happen");
+        return false;
     }
 
     void SpriteCache::clear()

@@ -36,8 +36,10 @@ namespace KzRender
     /// only (cache index, frame sizes), the same group for the same request for
     /// the whole run. On the main thread a sprite is named by its cache index,
     /// and get() loads its textures from the registered request, keeping at
-    /// most `maxSize` loaded groups and evicting the least recently used one
-    /// that is not pinned.
+    /// most `maxSize` loaded groups and at most `maxBytes` bytes of textures
+    /// (tileset groups count like any other), evicting the least recently used
+    /// groups that are not pinned. A group that cannot be made room for, since
+    /// only pinned ones would have to go, is refused with one line.
     ///
     /// Owns the groups of both kinds: metadata groups live until the cache
     /// goes, loaded groups until they are evicted or cleared. Threads: the
@@ -52,9 +54,12 @@ namespace KzRender
         /// Request sides above this many pixels would ask for huge textures
         /// (requests come from saves and peers): such options are ignored.
         static constexpr uint32_t maxTextureSide = 4096;
+        /// Textures the cache keeps by default: far more than the game's sprites
+        /// of a level and its interface need at once.
+        static constexpr uint64_t defaultMaxBytes = uint64_t(1) << 30;
 
         /// `loader` must outlive the cache.
-        SpriteCache(uint32_t maxSize, SpriteLoader& loader);
+        SpriteCache(uint32_t maxSize, SpriteLoader& loader, uint64_t maxBytes = defaultMaxBytes);
         ~SpriteCache();
         SpriteCache(const SpriteCache&) = delete;
         SpriteCache& operator=(const SpriteCache&) = delete;
@@ -74,24 +79,30 @@ namespace KzRender
 
         /// The loaded textures of the index, loading them when not cached; null
         /// (cached too, with one line the first time) for an index that names
-        /// nothing. Main thread.
+        /// nothing or whose textures do not fit beside the pinned ones; null
+        /// with one line, not cached, when every cached entry is pinned. Main
+        /// thread.
         Render::SpriteGroup* get(uint32_t index);
         /// Loads the index when needed, then pins or releases it. Main thread.
         void setImmortal(uint32_t index, bool immortal);
-        /// Caches an already loaded group under an index not cached yet, pinned.
-        /// Main thread.
-        void directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index);
+        /// Caches an already loaded group under an index not cached yet, pinned;
+        /// when no room can be made for it, releases it with one line and gives
+        /// false. Main thread.
+        bool directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index);
         /// Marks a cached index as the most recently used; std::out_of_range for
         /// an index that is not cached. Main thread.
         void moveToFront(uint32_t index);
-        /// Releases the least recently used entry that is not pinned. Main thread.
-        void evict();
+        /// Releases the least recently used entry that is not pinned; false when
+        /// every entry is pinned. Main thread.
+        bool evict();
         /// Releases the textures of every cached entry, once, at shutdown, while
         /// the GL context exists. Main thread.
         void clear();
 
         /// Loaded entries, pinned ones included. Main thread.
         uint32_t size() const { return mCurrentSize; }
+        /// Bytes of the textures of the loaded entries. Main thread.
+        uint64_t bytes() const { return mCurrentBytes; }
 
     private:
         struct CacheEntry
@@ -99,13 +110,16 @@ namespace KzRender
             std::unique_ptr<Render::SpriteGroup> group; ///< null when the index named nothing
             std::list<uint32_t>::iterator usedListPosition;
             bool immortal = false;
+            uint64_t bytes = 0; ///< of the group's textures
         };
 
         static constexpr size_t blockSize = 256;
         using GroupBlock = std::array<KzSpriteGroup, blockSize>;
 
         std::unique_ptr<Render::SpriteGroup> load(uint32_t index);
-        void insert(uint32_t index, std::unique_ptr<Render::SpriteGroup> group, bool immortal);
+        void insert(uint32_t index, std::unique_ptr<Render::SpriteGroup> group, bool immortal, uint64_t bytes);
+        /// Evicts until `bytes` more fit the budget; false when they cannot.
+        bool makeRoomFor(uint64_t bytes);
 
         SpriteLoader& mLoader;
 
@@ -128,6 +142,8 @@ namespace KzRender
         std::map<uint32_t, CacheEntry> mCache;
         std::list<uint32_t> mUsedList; ///< most recently used first
         uint32_t mCurrentSize = 0;
+        uint64_t mCurrentBytes = 0;
         const uint32_t mMaxSize;
+        const uint64_t mMaxBytes;
     };
 }

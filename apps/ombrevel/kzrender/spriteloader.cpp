@@ -1,7 +1,10 @@
 #include <apps/ombrevel/kzrender/spriteloader.h>
 
 #include <components/render/imageloading.h>
+#include <components/render/render.h>
 #include <components/render/spritegroup.h>
+
+#include <algorithm>
 
 namespace KzRender
 {
@@ -57,5 +60,17 @@ namespace KzRender
     void GlSpriteLoader::destroy(Render::SpriteGroup& group)
     {
         group.destroy();
+    }
+
+    uint64_t GlSpriteLoader::textureBytes(const Render::SpriteGroup& group)
+    {
+        uint64_t bytes = 0;
+        for (size_t frame = 0; frame < group.size(); frame++)
+        {
+            int32_t width = 0, height = 0;
+            Render::spriteSize(group[frame], width, height);
+            bytes += uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 4;
+        }
+        return bytes;
     }
 }

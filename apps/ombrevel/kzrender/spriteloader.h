@@ -49,6 +49,13 @@ namespace KzRender
                                                                    size_t height) = 0;
         /// Releases the group's textures (the group itself is the caller's).
         virtual void destroy(Render::SpriteGroup& group) = 0;
+        /// The bytes the group's textures hold, for the cache's budget. A loader
+        /// that makes no real textures may count nothing.
+        virtual uint64_t textureBytes(const Render::SpriteGroup& group)
+        {
+            (void)group;
+            return 0;
+        }
     };
 
     /// The real loader: the render component's image loading and textures.
@@ -71,5 +78,7 @@ namespace KzRender
                                                                bool top) override;
         std::unique_ptr<Render::SpriteGroup> loadRawSprite(const uint8_t* rgba, size_t width, size_t height) override;
         void destroy(Render::SpriteGroup& group) override;
+        /// Four bytes a pixel of each frame's texture, as GL reports its size.
+        uint64_t textureBytes(const Render::SpriteGroup& group) override;
     };
 }

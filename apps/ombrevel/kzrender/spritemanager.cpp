@@ -62,8 +62,7 @@ namespace KzRender
 
         std::unique_ptr<Render::SpriteGroup> sprite = mLoader.loadRawSprite(raw->data.data(), raw->width, raw->height);
         Render::SpriteGroup* result = sprite.get();
-        mSpriteCache.directInsert(std::move(sprite), index);
-        return result;
+        return mSpriteCache.directInsert(std::move(sprite), index) ? result : nullptr;
     }
 
     void SpriteManager::setImmortal(uint32_t index, bool immortal)

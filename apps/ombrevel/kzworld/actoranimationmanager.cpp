@@ -62,8 +62,9 @@ namespace KzWorld
             if (path.empty())
                 throw Serial::LoadError("animation sprite path is not empty");
             // A program without a renderer draws nothing and keeps the default.
-            if (KzRender::Renderer* renderer = KzRender::Renderer::get())
-                mAnimations[slot] = renderer->loadImage(path);
+            if (KzRender::KzSpriteGroup* group =
+                    KzRender::loadSavedSprite(path, "animation slot sprite path is a relative archive name"))
+                mAnimations[slot] = group;
         }
 
         loadSlotCount(loader);

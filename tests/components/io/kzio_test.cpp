@@ -214,6 +214,111 @@ namespace
         }
     }
 
+    TEST_F(KzIOTest, damagedTableEntriesAreRefusedWithOneLineAndUnusedOnesAreNotJudged)
+    {
+        using Fixtures::MpqTable;
+        using Fixtures::MpqTableEntry;
+        constexpr uint32_t exists = 0x80000000, patchFile = 0x00100000, deleted = 0xFFFFFFFE;
+        constexpr uint32_t cap = 64u << 20;
+        // The edit of the block entry of "a\\b" (3000 bytes) or of the hash
+        // entry that names it, given the file's size and the block count; the
+        // reason after the entry's name, "" when the archive opens.
+        struct Case
+        {
+            const char* what;
+            MpqTable table;
+            std::function<void(MpqTableEntry&, uint32_t fileSize, uint32_t blocks)> edit;
+            std::function<std::string(const MpqTableEntry&, uint32_t fileSize, uint32_t blocks)> reason;
+        };
+        auto opens = [](const MpqTableEntry&, uint32_t, uint32_t) { return std::string(); };
+        auto fixed = [](const char* text)
+        { return [text](const MpqTableEntry&, uint32_t, uint32_t) { return std::string(text); }; };
+        const Case cases[] = {
+            {"a flag outside the valid set", MpqTable::block, [](auto& e, auto, auto) { e[3] |= 0x00000004; },
+             [](const MpqTableEntry& e, uint32_t, uint32_t)
+             {
+                 char hex[11];
+                 std::snprintf(hex, sizeof(hex), "0x%08X", e[3]);
+                 return "has flags "s + hex + " outside the valid set";
+             }},
+            {"the patch-file flag", MpqTable::block, [](auto& e, auto, auto) { e[3] |= patchFile; },
+             fixed("is marked as a patch file")},
+            {"a position that runs past the end", MpqTable::block,
+             [](auto& e, uint32_t size, auto) { e[0] = size - 10; }, fixed("runs past the end of the file")},
+            {"a packed size larger than the file", MpqTable::block,
+             [](auto& e, uint32_t size, auto) { e[1] = size + 1; },
+             [](const MpqTableEntry& e, uint32_t, uint32_t)
+             { return "is " + std::to_string(e[1]) + " bytes packed, more than the file"; }},
+            {"an unpacked size above the cap", MpqTable::block, [](auto& e, auto, auto) { e[2] = cap + 1; },
+             fixed("unpacks to 67108865 bytes, more than 67108864")},
+            {"a hash entry beyond the block table", MpqTable::hash,
+             [](auto& e, auto, uint32_t blocks) { e[3] = blocks; },
+             [](const MpqTableEntry&, uint32_t, uint32_t blocks)
+             { return "names block " + std::to_string(blocks) + ", beyond the block table"; }},
+            {"an unpacked size of exactly the cap", MpqTable::block, [](auto& e, auto, auto) { e[2] = cap; }, opens},
+            {"garbage in an entry that does not exist", MpqTable::block,
+             [](auto& e, auto, auto) {
+                 e = {0xFFFFFFF0, 0xFFFFFFF0, 0xFFFFFFF0, 0x7FFFFFFF};
+             },
+             opens},
+            {"garbage in a deleted hash entry", MpqTable::hash,
+             [](auto& e, auto, auto) {
+                 e = {1, 2, 3, deleted};
+             },
+             opens},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::string archive = mDir.file("damaged.mpq");
+            Fixtures::MpqBuilder().add("a\\b", std::string(3000, 'x')).add("c\\d", "yyyy", true).write(archive);
+            const auto fileSize = uint32_t(Fixtures::readFile(archive).size());
+            std::vector<MpqTableEntry> blocks = Fixtures::readMpqTable(archive, MpqTable::block);
+            std::vector<MpqTableEntry> hashes = Fixtures::readMpqTable(archive, MpqTable::hash);
+            auto block = std::find_if(blocks.begin(), blocks.end(),
+                                      [](const MpqTableEntry& e) { return (e[3] & exists) && e[2] == 3000; });
+            ASSERT_NE(block, blocks.end());
+            const auto blockIndex = uint32_t(block - blocks.begin());
+            auto hash =
+                std::find_if(hashes.begin(), hashes.end(), [&](const MpqTableEntry& e) { return e[3] == blockIndex; });
+            ASSERT_NE(hash, hashes.end());
+            MpqTableEntry& edited = c.table == MpqTable::block ? *block : *hash;
+            c.edit(edited, fileSize, uint32_t(blocks.size()));
+            Fixtures::writeMpqTable(archive, MpqTable::block, blocks);
+            Fixtures::writeMpqTable(archive, MpqTable::hash, hashes);
+
+            const std::string reason = c.reason(edited, fileSize, uint32_t(blocks.size()));
+            const std::string which = c.table == MpqTable::block
+                                          ? "block entry " + std::to_string(blockIndex)
+                                          : "hash entry " + std::to_string(hash - hashes.begin());
+            CaptureStderr();
+            const bool opened = KzIO::init(archive, "");
+            const std::string said = GetCapturedStderr();
+            EXPECT_EQ(opened, reason.empty());
+            EXPECT_EQ(said, reason.empty() ? "" : "Failed to open " + archive + ": " + which + " " + reason + "\n");
+            if (opened)
+            {
+                EXPECT_TRUE(KzIO::exists("c/d"));
+            }
+        }
+    }
+
+    TEST_F(KzIOTest, anArchiveKnownByItsDigestGoesToTheLibraryWithItsTablesUnchecked)
+    {
+        const std::string archive = mDir.file("known.mpq");
+        Fixtures::MpqBuilder().add("a\\b", std::string(3000, 'x')).write(archive);
+        std::vector<Fixtures::MpqTableEntry> blocks = Fixtures::readMpqTable(archive, Fixtures::MpqTable::block);
+        for (auto& entry : blocks)
+            if (entry[2] == 3000)
+                entry[2] = (64u << 20) + 1;
+        Fixtures::writeMpqTable(archive, Fixtures::MpqTable::block, blocks);
+        CaptureStderr();
+        EXPECT_FALSE(KzIO::init(archive, ""));
+        EXPECT_NE(GetCapturedStderr().find("more than 67108864"), std::string::npos);
+        EXPECT_TRUE(KzIO::init(archive, "", false));
+        EXPECT_TRUE(KzIO::exists("a/b"));
+    }
+
     TEST_F(KzIOTest, anArchiveThatIsNoRegularFileOrTooShortIsRefusedWithoutWaiting)
     {
         std::string fifo = mDir.file("pipe.mpq");

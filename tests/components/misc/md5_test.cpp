@@ -1,5 +1,6 @@
 #include <components/misc/md5.h>
 
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -147,5 +148,18 @@ namespace
 
         EXPECT_FALSE(Misc::md5File(dir.file("missing.bin")));
         EXPECT_FALSE(Misc::md5File(dir.path())) << "a directory cannot be read";
+    }
+
+    TEST(Md5, fileHelperReadsOnlyRegularFiles)
+    {
+        // A device or a pipe may never end (or never start): no digest, at once.
+        Fixtures::TempDir dir;
+        const std::string fifo = dir.file("pipe");
+        Fixtures::makeFifo(fifo);
+        Fixtures::FifoWatchdog watchdog(fifo);
+        for (const std::string& path : {std::string("/dev/null"), std::string("/dev/zero"), fifo, dir.path()})
+            EXPECT_FALSE(Misc::md5File(path)) << path;
+        watchdog.release();
+        EXPECT_FALSE(watchdog.fired()) << "the pipe was waited on";
     }
 }

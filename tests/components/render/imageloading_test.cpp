@@ -2,6 +2,7 @@
 
 #include <tests/components/render/rendertesting.h>
 #include <tests/fixtures/pcxbuilder.h>
+#include <tests/fixtures/specialfiles.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,26 @@ namespace
             EXPECT_FALSE(Render::loadNonCelImageTrans(path, Render::getImageExtension(path), true, 0, 0, 0)) << path;
             GetCapturedStderr();
         }
+    }
+
+    TEST_F(ImageLoadingTest, anImageFileLargerThanAnyRealOneIsNotReadAndIsNamed)
+    {
+        // A picture that decodes from its first bytes, followed by a hole that
+        // makes the file 65 MiB.
+        const std::string huge = mDir.file("huge.pcx");
+        Fixtures::makeSparseFile(huge, 65u << 20, samplePcx());
+        const std::string line =
+            "File " + huge +
+            " is 68157440 bytes, more than the 67108864 a level or sprite file may have; it is not read\n";
+        CaptureStderr();
+        EXPECT_FALSE(Render::loadNonCelImage(huge, "pcx"));
+        EXPECT_EQ(GetCapturedStderr(), line);
+
+        std::vector<int32_t> widths, heights;
+        int32_t animLength = 0;
+        CaptureStderr();
+        EXPECT_FALSE(Render::getImageInfo(huge, widths, heights, animLength));
+        EXPECT_EQ(GetCapturedStderr(), line);
     }
 
     TEST_F(ImageLoadingTest, aColourKeyMakesItsColourTransparentAndAlphaTwoValued)

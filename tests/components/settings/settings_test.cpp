@@ -226,6 +226,35 @@ namespace
         }
     }
 
+    TEST_F(SettingsFiles, checkedReadWarningsQuoteLongValuesCutWithAnEllipsis)
+    {
+        const std::string sixty(60, 'a');
+        const std::string euro = "\xe2\x82\xac";
+        const struct
+        {
+            std::string value;
+            std::string quoted;
+        } cases[] = {
+            {sixty, sixty},
+            {sixty + "b", sixty + "..."},
+            {std::string(10 * 1024 * 1024, 'c'), std::string(60, 'c') + "..."},
+            // The cut never splits a character of UTF-8.
+            {std::string(58, 'a') + euro + "z", std::string(58, 'a') + "..."},
+        };
+        for (const auto& c : cases)
+        {
+            auto settings = dataFile("[D]\nkey = " + c.value + "\n");
+            CaptureStdout();
+            EXPECT_EQ(settings.getChecked<int>("D", "key", 3), 3);
+            const std::string warning = GetCapturedStdout();
+            const std::string expected = "Settings file \"" + dir.file("data.ini") +
+                                         "\": section [D], key key holds \"" + c.quoted +
+                                         "\", which is not a usable number; using 3\n";
+            // Compared as a truth value: a failure must not print megabytes.
+            EXPECT_TRUE(warning == expected) << warning.substr(0, 200) << " (" << warning.size() << " bytes)";
+        }
+    }
+
     TEST_F(SettingsFiles, setStoresTheTextFormsAndSaveKeepsOrderAndOnlyUserValues)
     {
         auto settings =

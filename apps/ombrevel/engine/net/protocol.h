@@ -60,6 +60,11 @@ namespace Engine
     constexpr size_t MAX_PACKET_SIZE = size_t(32) * 1024 * 1024;
     /// The largest body the server receives: its clients send only small ones.
     constexpr size_t MAX_SERVER_RECEIVE_SIZE = 4096;
+    /// The largest packet the server's ENet host reassembles. ENet drops a
+    /// larger one without a word and never acknowledges its fragments, which
+    /// stalls the peer's channel; up to this size the server sees the packet
+    /// and disconnects a peer whose body is over MAX_SERVER_RECEIVE_SIZE.
+    constexpr size_t MAX_SERVER_REASSEMBLY_SIZE = size_t(64) * 1024;
 
     /// One tick's list in an InputsToClient body.
     struct TickInputs

@@ -60,7 +60,7 @@ namespace Engine
         mHost->checksum = enet_crc32;
         // Clients send only small bodies; the limit is raised only while a map
         // or a dump goes out.
-        mHost->maximumPacketSize = MAX_SERVER_RECEIVE_SIZE;
+        mHost->maximumPacketSize = MAX_SERVER_REASSEMBLY_SIZE;
         mPort = boundPort(*mHost);
     }
 
@@ -139,6 +139,14 @@ namespace Engine
                     std::string body = takeBody(event.packet);
                     if (!record)
                         break;
+                    if (body.size() > MAX_SERVER_RECEIVE_SIZE)
+                    {
+                        std::cerr << "Player " << record->playerId.value_or(-1) << " sent " << body.size()
+                                  << " bytes, over the limit of " << MAX_SERVER_RECEIVE_SIZE
+                                  << ": the peer is disconnected." << std::endl;
+                        dropPeer(record->id);
+                        break;
+                    }
                     // A body that does not read whole is dropped: nothing it
                     // carried takes effect and the peer stays connected.
                     try
@@ -162,8 +170,12 @@ namespace Engine
         {
             case MessageType::AcknowledgeMapToServer:
                 // Only a map that went out can be acknowledged.
-                if (peer.mapSent)
+                if (peer.mapSent && !peer.mapAcknowledged)
+                {
                     peer.mapAcknowledged = true;
+                    if (KzWorld::World* world = mEngine.world())
+                        peer.acknowledgedTick = world->getCurrentTick();
+                }
                 break;
             case MessageType::ClientUpdateToServer: receiveClientUpdate(peer, reader); break;
             default: break;
@@ -197,6 +209,11 @@ namespace Engine
             }
             peer.lastUpdateId = id;
         }
+    }
+
+    int64_t Server::ticksBehind(const Peer& peer, int64_t tick)
+    {
+        return tick - std::max(peer.lastClientTick, peer.acknowledgedTick);
     }
 
     void Server::handleMapSending()
@@ -238,7 +255,7 @@ namespace Engine
     {
         mHost->maximumPacketSize = MAX_PACKET_SIZE;
         bool sent = sendBody(peer, CHANNEL_RELIABLE, body, ENET_PACKET_FLAG_RELIABLE);
-        mHost->maximumPacketSize = MAX_SERVER_RECEIVE_SIZE;
+        mHost->maximumPacketSize = MAX_SERVER_REASSEMBLY_SIZE;
         return sent;
     }
 
@@ -276,7 +293,7 @@ namespace Engine
         {
             if (!peer.mapSent)
                 continue;
-            if (tick - peer.lastClientTick > MAX_TICKS_BEHIND)
+            if (peer.mapAcknowledged && ticksBehind(peer, tick) > MAX_TICKS_BEHIND)
             {
                 tooFarBehind.push_back(id);
                 continue;
@@ -289,7 +306,7 @@ namespace Engine
         for (uint32_t id : tooFarBehind)
         {
             const Peer& peer = mPeers.at(id);
-            std::cerr << "Player " << peer.playerId.value_or(-1) << " is " << tick - peer.lastClientTick
+            std::cerr << "Player " << peer.playerId.value_or(-1) << " is " << ticksBehind(peer, tick)
                       << " ticks behind: the peer is disconnected." << std::endl;
             dropPeer(id);
         }

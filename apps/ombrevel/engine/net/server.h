@@ -23,12 +23,21 @@ namespace Engine
     /// is the single-player endpoint and still listens. Owns its ENet host and
     /// the lists; reaches the world, the local inputs and the in-game flag
     /// through the host it is given, which outlives it. Game thread only.
+    ///
+    /// Rules of this server beyond the exchange of lists, each ending a peer
+    /// with one line on standard error: a map over MAX_PACKET_SIZE is not sent;
+    /// a body over MAX_SERVER_RECEIVE_SIZE is not read (ENet's own limit is
+    /// MAX_SERVER_REASSEMBLY_SIZE, so a peer makes the server hold at most that
+    /// much per packet); a client more than MAX_TICKS_BEHIND behind, counted
+    /// from when it acknowledged its map (ENet's time-out covers it while the
+    /// map travels and loads), is disconnected.
     class Server final : public MultiplayerInterface
     {
     public:
         static constexpr const char* SERVER_ADDRESS = "0.0.0.0";
         static constexpr uint16_t SERVER_PORT = 6666;
-        /// Ticks a client may fall behind before it is disconnected (a minute).
+        /// Ticks a client may fall behind before it is disconnected (a minute),
+        /// counted from its map's acknowledgement.
         static constexpr int64_t MAX_TICKS_BEHIND = 3600;
 
         /// The game listens on all addresses at port 6666 with 99999 ms peer
@@ -65,6 +74,9 @@ namespace Engine
             int64_t sentUpToTick = -1;
             /// The tick of the world the map held.
             int64_t mapTick = 0;
+            /// The server's tick when the map was acknowledged: how far behind
+            /// the client is counts from here.
+            int64_t acknowledgedTick = 0;
         };
 
         /// One row of the "Players" window, formatted.
@@ -115,6 +127,8 @@ namespace Engine
         void receiveClientUpdate(Peer& peer, MessageReader& reader);
         void handleMapSending();
         void sendMapToPeer(Peer& peer);
+        /// Ticks since the later of the client's reported tick and its acknowledgement.
+        static int64_t ticksBehind(const Peer& peer, int64_t tick);
         void processInputs();
         void sendInputsToClients(const std::vector<KzWorld::PlayerInput>& list);
         void sendInputsToPeer(Peer& peer, int64_t tick);

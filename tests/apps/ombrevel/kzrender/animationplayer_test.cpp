@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -407,6 +408,44 @@ namespace
             AnimationPlayer loaded = loadText("U32 3\n" + withPath(path));
             ASSERT_NE(loaded.getCurrentAnim(), nullptr) << path;
             EXPECT_EQ(fake.services.requests.back(), path);
+        }
+    }
+
+    TEST(AnimationPlayerSave, savedRequestsKeepOnlyTheOptionsTheGameWrites)
+    {
+        const struct
+        {
+            std::string request;
+            bool accepted;
+        } cases[] = {
+            {"ui_art/focus42.pcx&trans=0,255,0&vanim=42", true},
+            {"data/three.cel&convertToSingleTexture", true},
+            {"data/one.pcx&trans", true},
+            {"data/one.pcx&generateTiledTexture=4096x4096", false},
+            {"data/one.pcx&trans=0,0,0&resize=64x64", false},
+            {"data/one.pcx&tileSize=8x8", false},
+            {"data/one.pcx&vanim=5&unknown", false},
+            {"data/one.pcx&", false},
+        };
+        for (const auto& c : cases)
+        {
+            TestDoubles::ScopedFakeRenderer fake;
+            testing::internal::CaptureStderr();
+            AnimationPlayer loaded = loadText("U32 3\n" + withPath(c.request));
+            const std::string err = testing::internal::GetCapturedStderr();
+            if (c.accepted)
+            {
+                EXPECT_EQ(fake.services.requests, std::vector<std::string>{c.request});
+                EXPECT_NE(loaded.getCurrentAnim(), KzRender::getDefaultSprite()) << c.request;
+                EXPECT_EQ(err, "") << c.request;
+            }
+            else
+            {
+                EXPECT_TRUE(fake.services.requests.empty()) << c.request;
+                EXPECT_EQ(loaded.getCurrentAnim(), KzRender::getDefaultSprite()) << c.request;
+                EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.request << ": " << err;
+                EXPECT_NE(err.find("Refusing saved sprite request"), std::string::npos) << err;
+            }
         }
     }
 }

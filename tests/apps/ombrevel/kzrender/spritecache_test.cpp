@@ -129,6 +129,8 @@ namespace
             // The last size read is the one used.
             {"data/one.pcx&generateTiledTexture=64x48&resize=10x20", "resize data/one.pcx 10x20 tile 0x0"},
             {"data/one.pcx&vanim=0", "sprite data/one.pcx"},
+            // A band height of 0 is absent, here as when registering.
+            {"ui_art/focus42.pcx&vanim=42&vanim=0", "vanim ui_art/focus42.pcx 42"},
             {"data/one.pcx&vanim", "sprite data/one.pcx"},
             {"&vanim=5", "vanim  5"},
         };
@@ -230,5 +232,74 @@ namespace
         StubSpriteLoader loader;
         KzRender::SpriteCache cache(8, loader);
         EXPECT_THROW(cache.moveToFront(3), std::out_of_range);
+    }
+
+    TEST(SpriteCacheEvictionTest, texturesBeyondTheByteBudgetEvictOrAreRefusedWithOneLine)
+    {
+        // A budget of 1000 bytes; each 10 x 10 source holds 400 of them.
+        struct Case
+        {
+            const char* what;
+            std::vector<std::string> pinned; ///< loaded first, then pinned
+            std::vector<std::string> loaded; ///< then loaded in order
+            std::string last;                ///< then this one
+            bool lastLoads;
+            uint64_t bytesAfter;
+            size_t destroyedAfter;
+        } cases[] = {
+            {"the least recently used goes", {}, {"a", "b"}, "c", true, 800, 1},
+            {"a pinned group stays, the unpinned one goes", {"a"}, {"b"}, "c", true, 800, 1},
+            {"only pinned groups: refused", {"a", "b"}, {}, "c", false, 800, 1},
+            {"larger than the whole budget: refused, nothing evicted", {}, {"a", "b"}, "huge", false, 800, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            StubSpriteLoader loader;
+            loader.setDefaultSource({{10, 10}});
+            loader.setSource("huge", {{20, 20}});
+            KzRender::SpriteCache cache(1024, loader, 1000);
+            auto indexOf = [&](const std::string& name) { return cache.get(name)->spriteCacheIndex; };
+            for (const std::string& name : c.pinned)
+                cache.setImmortal(indexOf(name), true);
+            for (const std::string& name : c.loaded)
+                ASSERT_NE(cache.get(indexOf(name)), nullptr);
+            CaptureStderr();
+            Render::SpriteGroup* last = cache.get(indexOf(c.last));
+            const std::string output = GetCapturedStderr();
+            EXPECT_EQ(last != nullptr, c.lastLoads);
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), c.lastLoads ? 0 : 1) << output;
+            EXPECT_LE(cache.bytes(), 1000u);
+            EXPECT_EQ(cache.bytes(), c.bytesAfter);
+            EXPECT_EQ(loader.destroyed.size(), c.destroyedAfter);
+        }
+    }
+
+    TEST(SpriteCacheEvictionTest, tilesetTexturesCountAgainstTheBudget)
+    {
+        StubSpriteLoader loader;
+        loader.setTilesetPillars(2);
+        loader.setDefaultSource({{64, 256}});
+        KzRender::SpriteCache cache(1024, loader, 3 * 64 * 256 * 4);
+        ASSERT_NE(cache.get(cache.get("a")->spriteCacheIndex), nullptr);
+        ASSERT_NE(cache.get(cache.getTileset("t.cel", "t.min", true)->spriteCacheIndex), nullptr);
+        EXPECT_EQ(cache.bytes(), 3u * 64 * 256 * 4);
+        ASSERT_NE(cache.get(cache.get("b")->spriteCacheIndex), nullptr);
+        EXPECT_EQ(loader.destroyed.size(), 1u) << "the sprite loaded first made room";
+    }
+
+    TEST(SpriteCacheEvictionTest, aCacheFullOfPinnedGroupsRefusesTheNextWithOneLine)
+    {
+        StubSpriteLoader loader;
+        loader.setDefaultSource({{1, 1}});
+        KzRender::SpriteCache cache(2, loader);
+        cache.setImmortal(cache.get("a")->spriteCacheIndex, true);
+        cache.directInsert(std::make_unique<Render::SpriteGroup>(), 100);
+        CaptureStderr();
+        EXPECT_EQ(cache.get(cache.get("b")->spriteCacheIndex), nullptr);
+        EXPECT_FALSE(cache.directInsert(std::make_unique<Render::SpriteGroup>(), 101));
+        EXPECT_EQ(GetCapturedStderr(), "Refusing sprite 2: every cached sprite is pinned\n"
+                                       "Refusing sprite 101: no room beside the pinned sprites\n");
+        EXPECT_EQ(cache.size(), 2u);
     }
 }

@@ -116,4 +116,15 @@ namespace KzRenderTesting
         auto found = mSizes.find(handle);
         return found == mSizes.end() ? Size{0, 0} : found->second;
     }
+
+    uint64_t StubSpriteLoader::textureBytes(const Render::SpriteGroup& group)
+    {
+        uint64_t bytes = 0;
+        for (size_t frame = 0; frame < group.size(); frame++)
+        {
+            auto [width, height] = sizeOf(group[frame]);
+            bytes += uint64_t(width) * uint64_t(height) * 4;
+        }
+        return bytes;
+    }
 }

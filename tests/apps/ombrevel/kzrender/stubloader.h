@@ -43,6 +43,8 @@ namespace KzRenderTesting
                                                                bool top) override;
         std::unique_ptr<Render::SpriteGroup> loadRawSprite(const uint8_t* rgba, size_t width, size_t height) override;
         void destroy(Render::SpriteGroup& group) override;
+        /// Four bytes a pixel of every frame.
+        uint64_t textureBytes(const Render::SpriteGroup& group) override;
 
         /// The size of a handle this loader made; (0, 0) for any other.
         Size sizeOf(void* handle) const;

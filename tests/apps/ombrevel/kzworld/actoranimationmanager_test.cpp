@@ -354,6 +354,10 @@ namespace
             {"slot count 11", replaced("  U32 10\n  BOOL true", "  U32 11\n  BOOL true")},
             {"sprite slot 10", replaced("  BOOL true\n  U8 0\n", "  BOOL true\n  U8 10\n")},
             {"empty slot sprite path", replaced("  U8 0\n  STRING 8\nwalk.cl2\n", "  U8 0\n  STRING 0\n\n")},
+            {"absolute slot sprite path",
+             replaced("  U8 0\n  STRING 8\nwalk.cl2\n", "  U8 0\n  STRING 11\n/etc/passwd\n")},
+            {"slot sprite path above the archive",
+             replaced("  U8 0\n  STRING 8\nwalk.cl2\n", "  U8 0\n  STRING 11\n../walk.cl2\n")},
             {"speed slot 200", replaced("  U8 9\n  I64 3\n", "  U8 200\n  I64 3\n")},
             {"speed of 0 ticks", replaced("  U8 9\n  I64 3\n", "  U8 9\n  I64 0\n")},
             {"speed beyond 2^31", replaced("  U8 9\n  I64 3\n", "  U8 9\n  I64 2147483649\n")},
@@ -384,6 +388,24 @@ namespace
         Serial::TextReadStream stream(text);
         KzSaveGame::GameLoader loader(stream);
         ActorAnimationManager loaded(loader);
+        loaded.playAnimation(AnimState::walk, Type::Looped);
+        EXPECT_EQ(loaded.getCurrentRealFrame().first, KzRender::getDefaultSprite());
+    }
+
+    TEST_F(AnimationFixture, aSlotRequestWithAnOptionTheGameNeverWritesLoadsTheDefaultSprite)
+    {
+        manager.setAnimationSprites(AnimState::walk, walk);
+        std::string text = saveText(manager);
+        const std::string tiled = "walk.cl2&generateTiledTexture=4096x4096";
+        text.replace(text.find("STRING 8\nwalk.cl2\n"), 19,
+                     "STRING " + std::to_string(tiled.size()) + "\n" + tiled + "\n");
+        const size_t requestsBefore = fake.services.requests.size();
+        Serial::TextReadStream stream(text);
+        KzSaveGame::GameLoader loader(stream);
+        testing::internal::CaptureStderr();
+        ActorAnimationManager loaded(loader);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Refusing saved sprite request"), std::string::npos);
+        EXPECT_EQ(fake.services.requests.size(), requestsBefore) << "nothing was registered";
         loaded.playAnimation(AnimState::walk, Type::Looped);
         EXPECT_EQ(loaded.getCurrentRealFrame().first, KzRender::getDefaultSprite());
     }

@@ -11,9 +11,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -54,6 +62,37 @@ namespace
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
         EXPECT_THAT(err, HasSubstr("Failed to open " + notAnArchive));
+    }
+
+    TEST(StartupInProcess, writesPastAFileSizeLimitFailAfterStartUpInsteadOfEndingTheProcess)
+    {
+        Fixtures::TempDir directory;
+        const std::string notAnArchive = directory.write("DIABDAT.MPQ", std::string(4096, 'x'));
+        const std::string written = directory.file("written");
+        resourcesWithArchive(notAnArchive);
+        std::string argv0 = Misc::argv0;
+        std::vector<char*> argv{argv0.data(), nullptr};
+
+        // In a child: the limit and the signal's disposition are the process's.
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            ::freopen("/dev/null", "w", stderr);
+            kz_main(1, argv.data(), {*Misc::md5File(notAnArchive)});
+            rlimit limit = {16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string bytes(64, 'w');
+            ssize_t first = ::write(fd, bytes.data(), bytes.size());
+            ssize_t second = ::write(fd, bytes.data(), bytes.size());
+            ::_exit(first == 16 && second < 0 && errno == EFBIG ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     }
 
     TEST(StartupInProcess, theDataCheckAcceptsAnArchiveWhoseDigestIsEitherOfTheAcceptedOnes)
@@ -129,6 +168,23 @@ namespace
             }
             EXPECT_EQ(err, c.kind == Kind::executable ? "Unrecognised version of Diablo.exe\n" : "")
                 << "only the version check writes";
+        }
+    }
+
+    TEST(StartupInProcess, anArchivePathNamingSomethingOtherThanARegularFileIsAnUnreadableArchive)
+    {
+        for (const char* path : {"/dev/zero", "/dev/null"})
+        {
+            resourcesWithArchive(path);
+            Settings::Settings settings(Fixtures::processResources().path() + "/settings-default.ini",
+                                        Fixtures::processResources().path() + "/settings-user.ini");
+            ASSERT_TRUE(settings.loadUserSettings());
+            Misc::Md5Digest emptyFile = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                         0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(dataFilesSetUp(settings, {emptyFile})) << path;
+            EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                        HasSubstr("Invalid MPQ file. Please select another.\n"));
         }
     }
 
