@@ -96,7 +96,7 @@ namespace
 
         // The data check's line shows under the pickers, and the launcher stays.
         bool shown = false;
-        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (auto deadline = std::chrono::steady_clock::now() + Fixtures::desktopDeadline;
              !shown && std::chrono::steady_clock::now() < deadline;)
         {
             launcher.screenshot(dir.file("refused.png"));
@@ -108,7 +108,7 @@ namespace
         EXPECT_FALSE(fs::exists(log)) << "no game was started";
 
         launcher.click(int(layout.close.centre().x), int(layout.close.centre().y));
-        EXPECT_EQ(launcher.waitForExit(20s), 0);
+        EXPECT_EQ(launcher.waitForExit(), 0);
         EXPECT_EQ(Fixtures::readFile(resources + "/settings-user.ini"),
                   "[Game]\nPathEXE = " + exe + "\nPathMPQ = " + mpq + "\n");
         EXPECT_FALSE(fs::exists(log));
