@@ -195,7 +195,10 @@ namespace Render
         /// those drivers by name, and then get them.
         std::optional<std::string> noDisplay()
         {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            // The x11 driver can fail its first start in a process that has
+            // closed a window with cursors before, and start on the next try:
+            // one more, as SDL_CreateWindow itself would make.
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
                 return std::string(SDL_GetError());
             const char* chosen = SDL_GetCurrentVideoDriver();
             const std::string driver = chosen ? chosen : "";
