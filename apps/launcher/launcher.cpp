@@ -1,5 +1,6 @@
 #include <apps/launcher/launcher.h>
 
+#include <components/diabloexe/datafiles.h>
 #include <components/filesystem/path.h>
 #include <components/guimisc/filepick.h>
 #include <components/io/kzio.h>
@@ -12,7 +13,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace Launcher
@@ -83,7 +86,8 @@ namespace Launcher
         }
     }
 
-    LauncherWindow::LauncherWindow(GuiMisc::StandaloneGuiHandler& handler) : mHandler(handler)
+    LauncherWindow::LauncherWindow(GuiMisc::StandaloneGuiHandler& handler, DataCheck check)
+        : mHandler(handler), mCheck(std::move(check))
     {
         mBanner = loadImage(mHandler, "banner.png");
         mGraphics = loadImage(mHandler, "graphics.png");
@@ -162,18 +166,37 @@ namespace Launcher
                 ImGui::PopTextWrapPos();
 
                 ImGui::SetCursorScreenPos(layout.exePicker.min());
-                GuiMisc::filePick("Diablo.exe", mPathExe, "exe", LauncherLayout::rowHeight,
+                GuiMisc::filePick("Diablo.exe", mPathExe, "exe", layout.exePicker.width, LauncherLayout::rowHeight,
                                   LauncherLayout::pickerLabelWidth);
                 ImGui::SetCursorScreenPos(layout.mpqPicker.min());
-                GuiMisc::filePick("DIABDAT.MPQ", mPathMpq, "mpq,MPQ", LauncherLayout::rowHeight,
+                GuiMisc::filePick("DIABDAT.MPQ", mPathMpq, "mpq,MPQ", layout.mpqPicker.width, LauncherLayout::rowHeight,
                                   LauncherLayout::pickerLabelWidth);
+
+                if (!mStatus.empty())
+                {
+                    ImGui::SetCursorScreenPos(layout.status.min());
+                    ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + layout.status.width);
+                    ImGui::TextUnformatted(mStatus.c_str(), mStatus.c_str() + mStatus.size());
+                    ImGui::PopTextWrapPos();
+                }
             }
             if (button(layout.play, "Play"))
-                mPlayPressed = true;
+                play();
             if (button(layout.close, "Close"))
                 mClosePressed = true;
         }
         ImGui::EndChild();
+    }
+
+    void LauncherWindow::play()
+    {
+        // The game would refuse these files and, started from here, end at
+        // once: the launcher stays, and says why, instead.
+        mSettings.set("Game", "PathEXE", mPathExe);
+        mSettings.set("Game", "PathMPQ", mPathMpq);
+        std::optional<std::string> problem = mCheck(mSettings);
+        mStatus = problem.value_or("");
+        mPlayPressed = !problem;
     }
 
     void LauncherWindow::saveSettings()
@@ -184,9 +207,23 @@ namespace Launcher
             std::fprintf(stderr, "Could not save the data paths to the user settings file\n");
     }
 
-    int startGame(const std::string& launcherArgv0)
+    DataCheck gameDataCheck(std::vector<Misc::Md5Digest> acceptedArchiveDigests)
     {
-        const filesystem::path game = filesystem::path(launcherArgv0).parent_path() / "ombrevel";
+        return [digests = std::move(acceptedArchiveDigests)](const Settings::Settings& settings)
+        {
+            std::optional<DataFilesProblem> problem = dataFilesProblem(settings, digests);
+            if (!problem)
+                return std::optional<std::string>();
+            std::string line = problem->text;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            std::fprintf(stderr, "%s\n", line.c_str());
+            return std::optional<std::string>(line);
+        };
+    }
+
+    int startGame(const std::string& launcherPath)
+    {
+        const filesystem::path game = filesystem::path(launcherPath).parent_path() / "ombrevel";
         std::string absolute;
         try
         {
@@ -197,7 +234,9 @@ namespace Launcher
             std::fprintf(stderr, "Cannot start ombrevel: %s: %s\n", game.str().c_str(), e.what());
             return 1;
         }
+        ::setenv(startedByLauncherVariable, "1", 1);
         Misc::ProgramRun run = Misc::runProgram(absolute);
+        ::unsetenv(startedByLauncherVariable);
         if (!run.started)
         {
             std::fprintf(stderr, "Cannot start ombrevel: %s\n", run.failure.c_str());
@@ -206,7 +245,7 @@ namespace Launcher
         return 0;
     }
 
-    int runLauncher(int argc, char** argv)
+    int runLauncher(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
     {
         Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
         std::unique_ptr<GuiMisc::StandaloneGuiHandler> handler =
@@ -218,7 +257,7 @@ namespace Launcher
 
         bool play = false;
         {
-            LauncherWindow window(*handler);
+            LauncherWindow window(*handler, gameDataCheck(acceptedArchiveDigests));
             while (window.frame())
             {
             }
@@ -227,6 +266,6 @@ namespace Launcher
         }
         KzIO::quit();
         handler.reset();
-        return play ? startGame(Misc::argv0) : 0;
+        return play ? startGame(Misc::programPath().str()) : 0;
     }
 }

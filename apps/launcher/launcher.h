@@ -2,15 +2,20 @@
 
 // The launcher: the settings front end of the game program, in which the
 // user picks the paths of Diablo.exe and DIABDAT.MPQ. However its window is
-// left the two paths are saved to the user settings file; after "Play" the
-// game program beside the launcher is started and waited for.
+// left the two paths are saved to the user settings file. "Play" first runs
+// the game's own data check: when it fails the launcher stays open and says
+// why; else the game program beside the launcher is started and waited for.
 
 #include <apps/launcher/launcherlayout.h>
 #include <components/guimisc/standaloneguihandler.h>
+#include <components/misc/md5.h>
 #include <components/settings/settings.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Launcher
 {
@@ -20,6 +25,10 @@ namespace Launcher
         graphics = 1,
     };
 
+    /// Why settings naming the chosen paths are not playable, in one line;
+    /// nothing when the game would accept them.
+    using DataCheck = std::function<std::optional<std::string>(const Settings::Settings&)>;
+
     /// The launcher's window and state, built into the host's GUI frame by
     /// frame. Borrows the host, which must outlive it; owns its settings and
     /// its three images. The host's thread only.
@@ -28,13 +37,15 @@ namespace Launcher
     public:
         /// Loads the images from the resources directory's launcher folder
         /// and the paths from the user settings. An image that cannot be
-        /// loaded draws nothing.
-        explicit LauncherWindow(GuiMisc::StandaloneGuiHandler& handler);
+        /// loaded draws nothing. "Play" asks `check` about the chosen paths.
+        LauncherWindow(GuiMisc::StandaloneGuiHandler& handler, DataCheck check);
         LauncherWindow(const LauncherWindow&) = delete;
         LauncherWindow& operator=(const LauncherWindow&) = delete;
 
-        /// Builds one frame and has the host draw it. False once "Play" or
-        /// "Close" was pressed in it or the window was asked to close.
+        /// Builds one frame and has the host draw it. False once "Play" with
+        /// paths the check accepts or "Close" was pressed in it, or the window
+        /// was asked to close. "Play" with paths it refuses shows its line
+        /// under the pickers until the next "Play".
         bool frame();
 
         /// Writes the two paths as they are to the user settings file; one
@@ -45,6 +56,8 @@ namespace Launcher
         Mode getMode() const { return mMode; }
         const std::string& getPathExe() const { return mPathExe; }
         const std::string& getPathMpq() const { return mPathMpq; }
+        /// The line under the pickers; empty until a "Play" was refused.
+        const std::string& getStatus() const { return mStatus; }
         /// The banner's size in pixels; 0 x 0 when it could not be loaded.
         float getBannerWidth() const { return mBannerWidth; }
         float getBannerHeight() const { return mBannerHeight; }
@@ -52,6 +65,7 @@ namespace Launcher
     private:
         void buildModeSelector(const LauncherLayout& layout);
         void buildBottomSection(const LauncherLayout& layout);
+        void play();
 
         GuiMisc::StandaloneGuiHandler& mHandler;
         Settings::Settings mSettings;
@@ -65,20 +79,28 @@ namespace Launcher
         bool mClosePressed = false;
         std::string mPathExe;
         std::string mPathMpq;
+        DataCheck mCheck;
+        std::string mStatus;
     };
 
-    /// Starts the game program `ombrevel` in the directory part of the
-    /// launcher's argv[0], by its absolute path (symbolic links resolved),
-    /// with argv = {that path} alone, no shell, in this working directory,
-    /// and waits for it; its status is not looked at. 0 once it ran, else 1
+    /// The game's data check over `acceptedArchiveDigests` (dataFilesProblem),
+    /// its lines joined into one.
+    DataCheck gameDataCheck(std::vector<Misc::Md5Digest> acceptedArchiveDigests);
+
+    /// Starts the game program `ombrevel` in the directory of `launcherPath`
+    /// (the launcher's own file, Misc::programPath), by its absolute path (symbolic links resolved),
+    /// with argv = {that path} alone, no shell, in this working directory and
+    /// this environment with OMBREVEL_STARTED_BY_LAUNCHER set (so that a game
+    /// refusing its data ends rather than start another launcher), and waits
+    /// for it; its status is not looked at. 0 once it ran, else 1
     /// after one line "Cannot start ombrevel: <reason>" on standard error.
-    int startGame(const std::string& launcherArgv0);
+    int startGame(const std::string& launcherPath);
 
     /// The program: no arguments are read. Runs the window until it is left,
     /// saves the paths, and after "Play" starts the game program `ombrevel`
-    /// from the launcher's own directory (argv[0]'s) by its absolute path,
+    /// from the launcher's own directory (Misc::programPath's) by its absolute path,
     /// with no arguments and no shell, and waits for it. 0, or 1 after one
     /// line "Cannot start ombrevel: <reason>" on standard error, or 1 when
     /// there is no window.
-    int runLauncher(int argc, char** argv);
+    int runLauncher(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests);
 }

@@ -23,6 +23,7 @@ namespace Launcher
         l.helpText = GuiMisc::GuiRect{x, top, width, helpHeight};
         l.exePicker = GuiMisc::GuiRect{x, l.helpText.bottom() + spacing, width, rowHeight};
         l.mpqPicker = GuiMisc::GuiRect{x, l.exePicker.bottom() + spacing, width, rowHeight};
+        l.status = GuiMisc::GuiRect{x, l.mpqPicker.bottom() + spacing, width, rowHeight};
         l.graphicsText = GuiMisc::GuiRect{x, top, width, rowHeight};
 
         // A quarter of the width, 10 pixels above the bottom edge, at the right.

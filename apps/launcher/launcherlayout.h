@@ -31,6 +31,8 @@ namespace Launcher
         GuiMisc::GuiRect helpText;
         GuiMisc::GuiRect exePicker;
         GuiMisc::GuiRect mpqPicker;
+        /// Under the pickers: why "Play" did not start the game.
+        GuiMisc::GuiRect status;
         /// The one line shown in the GRAPHICS mode.
         GuiMisc::GuiRect graphicsText;
         GuiMisc::GuiRect play;

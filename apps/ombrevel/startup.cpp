@@ -3,7 +3,7 @@
 #include <apps/ombrevel/engine/enginemainimpl.h>
 #include <apps/ombrevel/gui/guimanagerhook.h>
 #include <apps/ombrevel/kzworld/playerclass.h>
-#include <components/diabloexe/diabloexe.h>
+#include <components/diabloexe/datafiles.h>
 #include <components/filesystem/path.h>
 #include <components/io/kzio.h>
 #include <components/misc/programlocation.h>
@@ -12,9 +12,9 @@
 
 #include <cxxopts.hpp>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -51,19 +51,12 @@ namespace
 
 bool dataFilesSetUp(const Settings::Settings& settings, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
 {
-    std::string archivePath = settings.get<std::string>("Game", "PathMPQ", "");
-    std::string exePath = settings.get<std::string>("Game", "PathEXE", "");
-    if (archivePath.empty() || exePath.empty())
-        return false;
-    if (DiabloExe::DiabloExe::getVersion(exePath).first.empty())
-        return false;
-
-    std::optional<Misc::Md5Digest> digest = Misc::md5File(archivePath);
-    if (digest && std::find(acceptedArchiveDigests.begin(), acceptedArchiveDigests.end(), *digest) !=
-                      acceptedArchiveDigests.end())
-        return true;
-    std::fprintf(stderr, "Invalid MPQ file. Please select another.\n");
-    return false;
+    std::optional<DataFilesProblem> problem = dataFilesProblem(settings, acceptedArchiveDigests);
+    // The version check has named an unknown executable itself, and the
+    // launcher that follows asks for missing paths.
+    if (problem && problem->kind == DataFilesProblem::Kind::archive)
+        std::fprintf(stderr, "%s\n", problem->text.c_str());
+    return !problem;
 }
 
 bool parseOptions(int argc, char** argv, cxxopts::ParseResult& result)
@@ -114,12 +107,12 @@ Engine::GameOptions gameOptions(const cxxopts::ParseResult& result)
     return options;
 }
 
-int startLauncher(const std::string& programArgv0)
+int startLauncher(const std::string& programPath)
 {
     std::string launcher;
     try
     {
-        filesystem::path path = filesystem::path(programArgv0).parent_path() / filesystem::path("launcher");
+        filesystem::path path = filesystem::path(programPath).parent_path() / filesystem::path("launcher");
         launcher = path.make_absolute().str();
     }
     catch (const std::runtime_error& error)
@@ -136,7 +129,8 @@ int startLauncher(const std::string& programArgv0)
         std::fprintf(stderr, "Cannot start launcher: %s\n", run.failure.c_str());
         return 1;
     }
-    return 0;
+    // A launcher that could not open its window has said why.
+    return run.exitStatus == 0 ? 0 : 1;
 }
 
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests)
@@ -147,8 +141,26 @@ int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedA
     Misc::saveArgv0(argc > 0 ? argv[0] : nullptr);
     const std::string resources = Misc::getResourcesPath().str();
     Settings::Settings settings(resources + "/settings-default.ini", resources + "/settings-user.ini");
-    if (!settings.loadUserSettings() || !dataFilesSetUp(settings, acceptedArchiveDigests))
-        return startLauncher(Misc::argv0);
+    const bool loaded = settings.loadUserSettings();
+    std::optional<DataFilesProblem> problem;
+    if (loaded)
+        problem = dataFilesProblem(settings, acceptedArchiveDigests);
+    if (!loaded || problem)
+    {
+        if (problem && problem->kind == DataFilesProblem::Kind::archive)
+            std::fprintf(stderr, "%s\n", problem->text.c_str());
+        // The launcher checked these files before it started this game: going
+        // back to it would open a launcher behind the launcher.
+        if (std::getenv(startedByLauncherVariable))
+        {
+            if (!loaded)
+                std::fprintf(stderr, "The user settings cannot be loaded\n");
+            else if (problem->kind == DataFilesProblem::Kind::noPaths)
+                std::fprintf(stderr, "%s\n", problem->text.c_str());
+            return 1;
+        }
+        return startLauncher(Misc::programPath().str());
+    }
 
     // The data check accepted this archive by its digest: its tables go to
     // the library unchecked, as they always have.

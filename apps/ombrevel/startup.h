@@ -26,9 +26,10 @@ namespace Settings
 int kz_main(int argc, char** argv, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests);
 
 /// Whether the settings name a known executable and an archive whose digest
-/// is one of `acceptedArchiveDigests`. An archive that differs, or cannot be
-/// read, writes "Invalid MPQ file. Please select another." to standard error.
-/// The archive is hashed piece by piece: memory stays small whatever its size.
+/// is one of `acceptedArchiveDigests` (dataFilesProblem). An archive that
+/// differs, or cannot be read, writes "Invalid MPQ file. Please select
+/// another." to standard error, and in a build that accepts no digest a
+/// second line naming the CMake option.
 bool dataFilesSetUp(const Settings::Settings& settings, const std::vector<Misc::Md5Digest>& acceptedArchiveDigests);
 
 /// Parses the command line into `result`. False when the program is to end
@@ -40,7 +41,8 @@ bool parseOptions(int argc, char** argv, cxxopts::ParseResult& result);
 /// The game's options from a result that parseOptions accepted.
 Engine::GameOptions gameOptions(const cxxopts::ParseResult& result);
 
-/// Runs the `launcher` program beside argv[0] and waits until it ends: 0.
-/// When it cannot be found or started, "Cannot start launcher: " and the
-/// reason on standard error: 1.
-int startLauncher(const std::string& programArgv0);
+/// Runs the `launcher` program in the directory of `programPath` (the game
+/// program's own file, Misc::programPath) and waits until it ends: 0, or 1
+/// when it failed (it says why itself). When it cannot be found or started,
+/// "Cannot start launcher: " and the reason on standard error: 1.
+int startLauncher(const std::string& programPath);

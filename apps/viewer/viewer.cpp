@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace Viewer
 {
@@ -174,10 +176,13 @@ namespace Viewer
             return;
 
         row = placeRow(pane, layout.imageRow(ImageRow::frame));
-        ImGui::SetNextItemWidth(row.width);
+        ImGui::SetCursorScreenPos(row.min());
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, rowFramePadding(row));
-        // The number of frames itself is allowed: it wraps to frame 0 below.
-        ImGui::DragInt("##frame", &mFrameIndex, 0.2f, 0, frames, "Frame: %d", ImGuiSliderFlags_AlwaysClamp);
+        ImGui::SetNextItemWidth(row.width - ImGui::CalcTextSize("Frame").x - ImGui::GetStyle().ItemInnerSpacing.x);
+        // The "-" and "+" buttons step by one; one past the last frame wraps
+        // to frame 0 below, and so does one before the first.
+        const int32_t step = 1;
+        ImGui::InputScalar("Frame", ImGuiDataType_S32, &mFrameIndex, &step, &step, "%d");
         ImGui::PopStyleVar();
         endRow(row);
 
@@ -217,17 +222,26 @@ namespace Viewer
         if (!mArchiveLoaded)
         {
             GuiMisc::GuiRect row = placeRow(pane, layout.pickerRow(PickerRow::archive));
-            GuiMisc::filePick("DIABDAT.MPQ", mMpqFile, "mpq,MPQ", ViewerLayout::rowHeight,
+            GuiMisc::filePick("DIABDAT.MPQ", mMpqFile, "mpq,MPQ", row.width, ViewerLayout::rowHeight,
                               ViewerLayout::pickerLabelWidth);
             endRow(row);
             row = placeRow(pane, layout.pickerRow(PickerRow::listFile));
-            GuiMisc::filePick("Diablo listfile", mListFile, "txt", ViewerLayout::rowHeight,
+            GuiMisc::filePick("Diablo listfile", mListFile, "txt", row.width, ViewerLayout::rowHeight,
                               ViewerLayout::pickerLabelWidth);
             endRow(row);
             row = placeRow(pane, layout.pickerRow(PickerRow::load));
             if (rowButton(row, "load"))
                 load();
             endRow(row);
+            if (!mLoadProblem.empty())
+            {
+                row = placeRow(pane, layout.pickerRow(PickerRow::message));
+                ImGui::SetCursorScreenPos(row.min());
+                ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + row.width);
+                ImGui::TextUnformatted(mLoadProblem.c_str(), mLoadProblem.c_str() + mLoadProblem.size());
+                ImGui::PopTextWrapPos();
+                endRow(row);
+            }
             // The names take the pickers' place from the next frame on.
             return;
         }
@@ -249,16 +263,34 @@ namespace Viewer
 
     void SpriteViewer::load()
     {
-        // A failure is reported by the archive layer; the list stays empty.
-        KzIO::init(mMpqFile, mListFile);
-        mFileList = KzIO::listMpqFiles("*.cel");
-        std::vector<std::string> cl2 = KzIO::listMpqFiles("*.cl2");
-        mFileList.insert(mFileList.end(), cl2.begin(), cl2.end());
-        std::sort(mFileList.begin(), mFileList.end());
-
         mSettings.set("tessary", "listFile", mListFile);
         mSettings.set("tessary", "mpqFile", mMpqFile);
         mSettings.save();
+
+        // The archive layer names the archive's fault on standard error; the
+        // window says which of the two files to pick again. A list file that
+        // is not a regular file is never opened, so a pipe cannot block here.
+        mFileList.clear();
+        std::error_code error;
+        if (!KzIO::init(mMpqFile, mListFile))
+            mLoadProblem = "The archive \"" + mMpqFile + "\" could not be opened.";
+        else if (!mListFile.empty() &&
+                 !(std::filesystem::is_regular_file(mListFile, error) && std::ifstream(mListFile).good()))
+            mLoadProblem = "The list file \"" + mListFile + "\" cannot be read.";
+        else
+        {
+            mFileList = KzIO::listMpqFiles("*.cel");
+            std::vector<std::string> cl2 = KzIO::listMpqFiles("*.cl2");
+            mFileList.insert(mFileList.end(), cl2.begin(), cl2.end());
+            std::sort(mFileList.begin(), mFileList.end());
+            mLoadProblem =
+                mFileList.empty() ? "No CEL or CL2 file found: pick a list file that names the archive's entries." : "";
+        }
+        if (!mLoadProblem.empty())
+        {
+            std::fprintf(stderr, "%s\n", mLoadProblem.c_str());
+            return;
+        }
 
         if (mFileName)
             choose(*mFileName);

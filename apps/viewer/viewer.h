@@ -45,6 +45,9 @@ namespace Viewer
         int32_t getFrameIndex() const { return mFrameIndex; }
         /// Null before a sprite was chosen.
         const GuiMisc::GuiSprite* getShownSprite() const { return mShownSprite.get(); }
+        /// Why the last "load" left the pickers up, shown under them; empty
+        /// before any load and after one that found names.
+        const std::string& getLoadProblem() const { return mLoadProblem; }
 
     private:
         void buildImagePane(const ViewerLayout& layout);
@@ -65,6 +68,7 @@ namespace Viewer
         std::chrono::system_clock::time_point mLastStep;
         std::chrono::system_clock::time_point mNow;
         bool mArchiveLoaded = false;
+        std::string mLoadProblem;
         std::unique_ptr<GuiMisc::GuiSprite> mShownSprite;
         /// Chosen in this frame: shown from the next, once this one was drawn.
         std::unique_ptr<GuiMisc::GuiSprite> mPendingSprite;

@@ -23,12 +23,14 @@ namespace Viewer
         picture,
     };
 
-    /// Rows of the file list pane before the archive is loaded.
+    /// Rows of the file list pane before the archive is loaded; the message
+    /// row says why a load found nothing.
     enum class PickerRow
     {
         archive = 0,
         listFile,
         load,
+        message,
     };
 
     struct ViewerLayout
@@ -48,7 +50,7 @@ namespace Viewer
 
         /// A row of the image pane; the picture row is as high as the frame.
         GuiMisc::GuiRect imageRow(ImageRow row, float pictureHeight = 0) const;
-        /// One of the rows holding the pickers and "load", 60 high.
+        /// One of the rows holding the pickers, "load" and its message, 60 high.
         GuiMisc::GuiRect pickerRow(PickerRow row) const;
         /// The button of the index-th name of the list, once the archive is
         /// loaded, with the list scrolled to the top.

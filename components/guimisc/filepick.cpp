@@ -30,14 +30,13 @@ namespace GuiMisc
         return layout;
     }
 
-    bool filePick(const std::string& label, std::string& path, const std::string& filters, float rowHeight,
+    bool filePick(const std::string& label, std::string& path, const std::string& filters, float width, float rowHeight,
                   float labelWidth)
     {
         // The text field's edit state is keyed by the picked string, so two
         // pickers in one window never share it.
         ImGui::PushID(&path);
         const ImVec2 origin = ImGui::GetCursorScreenPos();
-        const float width = ImGui::GetContentRegionAvail().x;
         const FilePickLayout layout = filePickLayout(origin.x, origin.y, width, rowHeight, labelWidth);
 
         ImGui::RenderTextClipped(layout.label.min(), layout.label.max(), label.c_str(), label.c_str() + label.size(),

@@ -23,13 +23,14 @@ namespace GuiMisc
     };
     FilePickLayout filePickLayout(float x, float y, float width, float rowHeight, float labelWidth);
 
-    /// Draws the picker at the cursor, across the rest of the row, and moves
-    /// the cursor below it. Typing changes `path` in the frame it happens;
+    /// Draws the picker at the cursor, `width` wide (as filePickLayout lays it
+    /// out, so a caller's padding at the right stays free), and moves the
+    /// cursor below it. Typing changes `path` in the frame it happens;
     /// the result is true only in the frame in which the dialog set it.
     /// `filters` lists the dialog's extensions separated by commas ("mpq,MPQ").
     /// A path of 4095 characters or more does not fit the field: the field
     /// shows nothing and `path` is left as it is until the user types or picks.
     /// The dialog blocks the calling thread while it is open.
-    bool filePick(const std::string& label, std::string& path, const std::string& filters, float rowHeight,
+    bool filePick(const std::string& label, std::string& path, const std::string& filters, float width, float rowHeight,
                   float labelWidth);
 }

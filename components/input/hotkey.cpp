@@ -115,4 +115,21 @@ namespace Input
             std::fprintf(stderr, "The key binding of \"%s\" is not saved: \"%s\" cannot be written\n", action,
                          path.c_str());
     }
+
+    std::optional<std::string> hotkeyFileProblem()
+    {
+        Settings::Settings settings = settingsInResources();
+        const std::string path = Misc::getResourcesPath().str() + "/hotkeys.ini";
+        const bool existed = filesystem::path(path).exists();
+        std::string opened;
+        const bool readable = openHotkeyFile(settings, opened);
+        const std::string unbound = "No key is bound: \"" + path + "\" ";
+        if (!existed)
+            return unbound + "was missing";
+        if (!readable)
+            return unbound + "cannot be read";
+        if (settings.getSections().empty())
+            return unbound + "holds no bindings";
+        return std::nullopt;
+    }
 }

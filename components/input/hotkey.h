@@ -3,6 +3,7 @@
 #include <components/input/keys.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Input
@@ -48,4 +49,11 @@ namespace Input
         bool ctrl = false;
         bool alt = false;
     };
+
+    /// Why hotkeys.ini in the resources directory binds no key at all, as one
+    /// line naming the file: it was missing (it is then created empty), holds
+    /// no section, or cannot be read. Nothing when it holds at least one
+    /// section. Says nothing itself; the caller that loads the whole table
+    /// reports it once. Any thread, as Hotkey.
+    std::optional<std::string> hotkeyFileProblem();
 }

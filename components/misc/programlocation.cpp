@@ -25,23 +25,30 @@ namespace Misc
             std::exit(EXIT_FAILURE);
         }
 
-        filesystem::path findResourcesPath()
+        filesystem::path findProgramPath()
         {
             // Never saving argv[0] is a programmer error; being started with an
-            // empty one is not, and ends below as an unresolvable location.
+            // empty one is not: the kernel still knows which file runs.
             if (!argv0Saved)
                 release_assert(!argv0.empty());
 
-            filesystem::path binary;
+            // A shell that found the program through PATH passes its bare name,
+            // which names nothing in the working directory; only a path with a
+            // '/' says where the program was started from.
+            const std::string started = argv0.find('/') != std::string::npos ? argv0 : "/proc/self/exe";
             try
             {
-                binary = filesystem::path(argv0).make_absolute();
+                return filesystem::path(started).make_absolute();
             }
             catch (const std::runtime_error& e)
             {
                 cannotRun(e.what());
             }
+        }
 
+        filesystem::path findResourcesPath()
+        {
+            const filesystem::path binary = programPath();
             filesystem::path dir = binary.parent_path();
             for (int i = 0; i < resourcesSearchDepth; i++)
             {
@@ -58,6 +65,12 @@ namespace Misc
     {
         argv0 = programArgv0 ? programArgv0 : "";
         argv0Saved = true;
+    }
+
+    filesystem::path programPath()
+    {
+        static const filesystem::path path = findProgramPath();
+        return path;
     }
 
     filesystem::path getResourcesPath()

@@ -17,13 +17,20 @@ namespace Misc
     /// argv[0] is stored as the empty text.
     void saveArgv0(const char* programArgv0);
 
-    /// The directory named "resources" beside the program file (symbolic
-    /// links resolved) or in one of the four directories above it, the nearest
-    /// first. Searched on the first call, which prints one "Using resources
-    /// path" line and must happen on the main thread before other threads
-    /// start; later calls from any thread return the cached path.
+    /// The absolute path of the running program's file, symbolic links
+    /// resolved: argv[0] taken against the working directory when it holds a
+    /// '/', else (a bare name found through PATH, or an empty argv[0]) the
+    /// file the kernel runs, /proc/self/exe. Resolved on the first call, which
+    /// must happen on the main thread before other threads start. When it
+    /// cannot be resolved, the reason goes to standard error and the program
+    /// exits with EXIT_FAILURE.
+    filesystem::path programPath();
+
+    /// The directory named "resources" beside the program file (programPath) or in one of the four directories above
+    /// it, the nearest first. Searched on the first call, which prints one "Using resources path" line and must happen
+    /// on the main thread before other threads start; later calls from any thread return the cached path.
     ///
-    /// When argv[0] cannot be resolved or no such directory exists, the
+    /// When the program's path cannot be resolved or no such directory exists, the
     /// reason goes to standard error and the program exits with EXIT_FAILURE:
     /// the programs cannot run without their resources.
     filesystem::path getResourcesPath();

@@ -12,7 +12,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,45 @@ namespace Render
             return true;
         }
 
+        /// Whether the SDL_VIDEODRIVER variable names this driver: SDL reads it
+        /// as a comma-separated list, without regard to case.
+        bool driverAskedFor(const std::string& driver)
+        {
+            const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+            if (!asked)
+                return false;
+            std::string list = asked;
+            std::transform(list.begin(), list.end(), list.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            size_t start = 0;
+            while (start <= list.size())
+            {
+                size_t end = std::min(list.find(',', start), list.size());
+                if (list.substr(start, end - start) == driver)
+                    return true;
+                start = end + 1;
+            }
+            return false;
+        }
+
+        /// Why no window can be seen, or nothing: SDL's video could not start,
+        /// or, finding no display, it fell back to a driver that draws into
+        /// memory only, where a program would run on unseen. Tests ask for
+        /// those drivers by name, and then get them.
+        std::optional<std::string> noDisplay()
+        {
+            // The x11 driver can fail its first start in a process that has
+            // closed a window with cursors before, and start on the next try:
+            // one more, as SDL_CreateWindow itself would make.
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                return std::string(SDL_GetError());
+            const char* chosen = SDL_GetCurrentVideoDriver();
+            const std::string driver = chosen ? chosen : "";
+            if ((driver == "offscreen" || driver == "dummy") && !driverAskedFor(driver))
+                return "SDL found none and chose its \"" + driver + "\" driver, which shows nothing";
+            return std::nullopt;
+        }
+
         /// Back to the state of a process that never opened a window, so that
         /// a later init starts afresh.
         void forgetGlState()
@@ -185,7 +226,14 @@ namespace Render
         HEIGHT = settings.windowHeight;
         windowTitle = title;
 
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+        // Sound is optional: a machine without it still plays.
+        SDL_Init(SDL_INIT_AUDIO);
+        if (std::optional<std::string> reason = noDisplay())
+        {
+            std::fprintf(stderr, "No display could be opened: %s\n", reason->c_str());
+            SDL_SetError("no display could be opened");
+            return false;
+        }
         // Here, on the main thread: SDL2_image would otherwise set itself up
         // inside the first decode, on whichever thread that runs.
         IMG_Init(IMG_INIT_PNG);

@@ -63,6 +63,9 @@ namespace Render
     /// Creates the window and its context and looks up the GL entry points.
     /// False, with the reason on standard output, when the window, the
     /// context or any entry point is missing: no GL call may follow then.
+    /// False too, with "No display could be opened: " and the reason on
+    /// standard error, when SDL's video cannot start or SDL fell back to its
+    /// "offscreen" or "dummy" driver without SDL_VIDEODRIVER naming it.
     bool init(const std::string& title, const RenderSettings& settings);
     /// The same, then, when `gui` is not null, the GUI's GL device in `graphics`
     /// (gui_gl3.h), and `gui` told that its frames are drawn with vertex

@@ -69,6 +69,35 @@ namespace Settings
                 return static_cast<T>(std::stoull(text, nullptr, 0));
         }
 
+        /// The stored text as a T, or `defaultValue` when there is none. get()
+        /// narrows unchecked; a hand-edited value that does not fit (a width of
+        /// 99999999999, an unsigned -1) throws std::out_of_range here, like one
+        /// that holds no number throws std::invalid_argument, rather than wrap
+        /// into something else.
+        template <typename T> T checkedNumber(const char* stored, T defaultValue)
+        {
+            if constexpr (std::is_integral_v<T>)
+            {
+                using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
+                const Wide wide = stored ? fromText<Wide>(stored) : Wide(defaultValue);
+                // stoull takes "-1" as its largest value.
+                const std::string_view text = stored ? std::string_view(stored) : std::string_view();
+                const size_t first = text.find_first_not_of(" \t");
+                const bool negativeText = first != std::string_view::npos && text[first] == '-';
+                if ((std::is_unsigned_v<T> && negativeText) || !std::in_range<T>(wide))
+                    throw std::out_of_range("the value does not fit");
+                return T(wide);
+            }
+            else
+            {
+                const long double wide =
+                    stored ? fromText<long double>(stored) : static_cast<long double>(defaultValue);
+                if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<T>::max())
+                    throw std::out_of_range("the value does not fit");
+                return T(wide);
+            }
+        }
+
         /// The whole of a regular file. Anything else (a directory, a device, a
         /// pipe) is refused, so a load can neither block nor size a buffer
         /// from a meaningless length.
@@ -313,39 +342,31 @@ namespace Settings
         static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "a checked read is for numbers");
         try
         {
-            // get() narrows to T unchecked; a hand-edited value that does not fit
-            // (a width of 99999999999, an unsigned -1) must warn like one that
-            // holds no number, rather than wrap into something else.
-            if constexpr (std::is_integral_v<T>)
-            {
-                using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
-                const Wide wide = get<Wide>(section, name, Wide(defaultValue));
-                const char* stored = mImpl->lookUp(section, name);
-                // stoull takes "-1" as its largest value.
-                const std::string_view text = stored ? std::string_view(stored) : std::string_view();
-                const size_t first = text.find_first_not_of(" \t");
-                const bool negativeText = first != std::string_view::npos && text[first] == '-';
-                if ((std::is_unsigned_v<T> && negativeText) || !std::in_range<T>(wide))
-                    throw std::out_of_range("the value does not fit");
-                return T(wide);
-            }
-            else
-            {
-                const long double wide = get<long double>(section, name, defaultValue);
-                if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<T>::max())
-                    throw std::out_of_range("the value does not fit");
-                return T(wide);
-            }
+            return checkedNumber<T>(mImpl->lookUp(section, name), defaultValue);
         }
         catch (const std::logic_error&)
         {
-            // invalid_argument and out_of_range, the two that the conversion raises.
+            // invalid_argument and out_of_range, the two that the conversion
+            // raises. A hand-edited user value gives way to the shipped one
+            // before the caller's last resort.
+            T fallback = defaultValue;
+            const char* shipped = mImpl->defaultDocument.GetValue(section.c_str(), name.c_str(), nullptr);
+            if (mImpl->isKeyExists(section, name) && shipped)
+            {
+                try
+                {
+                    fallback = checkedNumber<T>(shipped, defaultValue);
+                }
+                catch (const std::logic_error&)
+                {
+                }
+            }
             const char* value = mImpl->lookUp(section, name);
             std::printf("Settings file \"%s\": section [%s], key %s holds \"%s\", which is not a usable number; "
                         "using %s\n",
                         mImpl->sourceOf(section, name).c_str(), section.c_str(), name.c_str(), excerpt(value).c_str(),
-                        toText(defaultValue).c_str());
-            return defaultValue;
+                        toText(fallback).c_str());
+            return fallback;
         }
     }
 

@@ -54,8 +54,10 @@ namespace Settings
         /// get() for numbers in files people edit by hand: a value that holds no
         /// number, or one that does not fit T (a negative one for an unsigned
         /// T), prints one warning naming the file, section and key and quoting
-        /// the value (cut to 60 bytes and "..." when longer), and gives
-        /// `defaultValue` instead of throwing or narrowing.
+        /// the value (cut to 60 bytes and "..." when longer), and gives,
+        /// instead of throwing or narrowing, the defaults file's value when the
+        /// unusable one is the user file's and the defaults file's is usable,
+        /// else `defaultValue`.
         template <typename T> T getChecked(const std::string& section, const std::string& name, T defaultValue) const;
 
         /// Stores the value as text ("true"/"false", decimal integers, six

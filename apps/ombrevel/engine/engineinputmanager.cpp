@@ -3,6 +3,9 @@
 #include <apps/ombrevel/kzworld/guiservices.h>
 #include <components/misc/assert.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace Engine
@@ -52,6 +55,10 @@ namespace Engine
                  },
                  nullptr, [this](const std::string& text) { textInput(text); })
     {
+        // Asked before the bindings are read, since reading a missing file
+        // creates it. The keys stay unbound all the same.
+        if (std::optional<std::string> problem = Input::hotkeyFileProblem())
+            std::fprintf(stderr, "%s\n", problem->c_str());
         for (int32_t index = 0; index < keyboardInputActionCount; index++)
             mHotkeys[actionAt(index)] = Input::Hotkey(keyboardActionToString(actionAt(index)));
     }

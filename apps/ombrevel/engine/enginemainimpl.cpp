@@ -88,8 +88,10 @@ namespace Engine
     {
         if (!mSettings.loadUserSettings())
             return 0;
-        const auto width = mSettings.getChecked<uint32_t>("Display", "resolutionWidth", 0);
-        const auto height = mSettings.getChecked<uint32_t>("Display", "resolutionHeight", 0);
+        // A size that is no number, negative or beyond any screen falls back to
+        // the shipped one, and without that to the usual 1280 x 960.
+        const auto width = mSettings.getChecked<uint16_t>("Display", "resolutionWidth", 1280);
+        const auto height = mSettings.getChecked<uint16_t>("Display", "resolutionHeight", 960);
         const bool fullscreen = mSettings.get<bool>("Display", "fullscreen", false);
         std::string exePath = mSettings.get<std::string>("Game", "PathEXE", "");
         if (exePath.empty())

@@ -1,5 +1,7 @@
 // The launcher as a user runs it: a real window under Xvfb, clicks and typing
-// from xdotool, a screenshot from ImageMagick, and a stand-in game program.
+// from xdotool, a screenshot from ImageMagick, and a stand-in game program
+// that a Play with unusable paths must not start. A Play that starts the real
+// game is launcher_game_x11_test's.
 
 #include <apps/launcher/launcherlayout.h>
 #include <components/guimisc/filepick.h>
@@ -31,7 +33,26 @@ namespace
         return RenderTesting::pictureOf(*surface);
     }
 
-    TEST(LauncherProgram, playSavesTheTypedPathsAndStartsTheGameBesideItByItsAbsolutePathWithoutAShell)
+    /// Whether any pixel of the rectangle is white: text drawn there.
+    bool holdsText(const Picture& shot, const GuiMisc::GuiRect& rect)
+    {
+        for (int y = int(rect.y); y < int(rect.bottom()) && y < shot.height; y++)
+            for (int x = int(rect.x); x < int(rect.right()) && x < shot.width; x++)
+                if (shot.at(x, y) == rgba(255, 255, 255, 255))
+                    return true;
+        return false;
+    }
+
+    /// The process ids of the children of `pid`.
+    std::string childrenOf(pid_t pid)
+    {
+        std::string children;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+            children += Fixtures::readFile(task.path().string() + "/children");
+        return children;
+    }
+
+    TEST(LauncherProgram, aPlayWithUnusableTypedPathsKeepsTheOneLauncherUpWithTheReasonAndStartsNothing)
     {
         Fixtures::TempDir dir;
         const std::string stage = dir.file("my \"games\" $(touch PWNED)");
@@ -60,6 +81,7 @@ namespace
             for (int y : {0, 80, 159})
                 EXPECT_EQ(shot.at(x, y), bannerColour) << x << ", " << y;
         EXPECT_NE(shot.at(400, 160), bannerColour) << "the row is 800 / 200 x 40 high";
+        EXPECT_FALSE(holdsText(shot, Launcher::LauncherLayout::of(800, 600, 200, 40).status));
 
         const auto layout = Launcher::LauncherLayout::of(800, 600, 200, 40);
         auto edit = [](const GuiMisc::GuiRect& row)
@@ -72,16 +94,24 @@ namespace
         launcher.type(mpq);
         launcher.click(int(layout.play.centre().x), int(layout.play.centre().y));
 
+        // The data check's line shows under the pickers, and the launcher stays.
+        bool shown = false;
+        for (auto deadline = std::chrono::steady_clock::now() + Fixtures::desktopDeadline;
+             !shown && std::chrono::steady_clock::now() < deadline;)
+        {
+            launcher.screenshot(dir.file("refused.png"));
+            shown = holdsText(readPng(dir.file("refused.png")), layout.status);
+        }
+        ASSERT_TRUE(shown) << "no line under the pickers";
+        EXPECT_EQ(launcher.waitForExit(0ms), std::nullopt) << "the launcher is still up";
+        EXPECT_EQ(childrenOf(launcher.pid()), "") << "and nothing runs behind it";
+        EXPECT_FALSE(fs::exists(log)) << "no game was started";
+
+        launcher.click(int(layout.close.centre().x), int(layout.close.centre().y));
         EXPECT_EQ(launcher.waitForExit(), 0);
         EXPECT_EQ(Fixtures::readFile(resources + "/settings-user.ini"),
                   "[Game]\nPathEXE = " + exe + "\nPathMPQ = " + mpq + "\n");
-        std::ifstream in(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        EXPECT_EQ(lines, (std::vector<std::string>{"1", fs::canonical(stage + "/ombrevel").string(),
-                                                   std::to_string(launcher.pid()), fs::canonical(dir.path()).string()}))
-            << "started once, argv its absolute path alone, the launcher its parent";
+        EXPECT_FALSE(fs::exists(log));
         EXPECT_FALSE(fs::exists(dir.file("PWNED")));
         EXPECT_FALSE(fs::exists(stage + "/PWNED"));
     }

@@ -14,8 +14,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace
 {
@@ -55,7 +57,14 @@ namespace
 
         void open()
         {
-            window = std::make_unique<Launcher::LauncherWindow>(*handler);
+            window = std::make_unique<Launcher::LauncherWindow>(
+                *handler,
+                [this](const Settings::Settings& settings)
+                {
+                    checkedPaths.push_back(settings.get<std::string>("Game", "PathEXE", "") + " | " +
+                                           settings.get<std::string>("Game", "PathMPQ", ""));
+                    return refusal;
+                });
             layout = LauncherLayout::of(800, 600, window->getBannerWidth(), window->getBannerHeight());
             running = window->frame();
         }
@@ -96,6 +105,9 @@ namespace
         std::unique_ptr<Launcher::LauncherWindow> window;
         LauncherLayout layout;
         bool running = true;
+        /// What the data check says to "Play", and the paths it was asked about.
+        std::optional<std::string> refusal;
+        std::vector<std::string> checkedPaths;
     };
 
     TEST_F(LauncherWindow, theBannerFillsTheTopRowAtTheWindowsWidthInItsProportions)
@@ -114,6 +126,24 @@ namespace
                                         int32_t(layout.graphicsButton.centre().y), 1, 1)
                       .at(0, 0),
                   rgba(40, 50, 60, 255));
+    }
+
+    TEST_F(LauncherWindow, thePickersEndTenPixelsBeforeTheWindowsRightEdge)
+    {
+        open();
+        frames(1);
+        for (const GuiRect* row : {&layout.exePicker, &layout.mpqPicker})
+        {
+            const GuiRect button = picker(*row).button;
+            EXPECT_EQ(button.right(), 790);
+            const uint32_t background = GlTesting::readWindow(795, int32_t(row->centre().y), 1, 1).at(0, 0);
+            EXPECT_NE(GlTesting::readWindow(int32_t(button.right()) - 2, int32_t(row->centre().y), 1, 1).at(0, 0),
+                      background)
+                << "the button reaches its place";
+            EXPECT_EQ(GlTesting::readWindow(int32_t(button.right()), int32_t(row->y), 10, int32_t(row->height)),
+                      solid(10, int32_t(row->height), background))
+                << "and no further";
+        }
     }
 
     TEST_F(LauncherWindow, theModeButtonsSwitchBetweenThePickersAndThePlaceholder)
@@ -185,6 +215,46 @@ namespace
         }
     }
 
+    TEST_F(LauncherWindow, aPlayTheDataCheckRefusesKeepsTheWindowWithTheReasonUnderThePickers)
+    {
+        refusal = "Invalid MPQ file. Please select another.";
+        open();
+        click(picker(layout.mpqPicker).edit);
+        Fixtures::pushText("/typed/DIABDAT.MPQ");
+        frames(2);
+        EXPECT_EQ(whitePixels(layout.status), 0) << "no line before a Play";
+
+        click(layout.play);
+        frames(1);
+        EXPECT_TRUE(running);
+        EXPECT_FALSE(window->playPressed());
+        EXPECT_EQ(window->getStatus(), *refusal);
+        EXPECT_EQ(checkedPaths, std::vector<std::string>{"/old/Diablo.exe | /typed/DIABDAT.MPQ"})
+            << "the paths as they are in the window";
+        EXPECT_GT(whitePixels(layout.status), 0) << "the reason is drawn under the pickers";
+        EXPECT_EQ(whitePixels(GuiRect{layout.status.x, layout.status.bottom(), layout.status.width, 20}), 0)
+            << "in one line";
+
+        refusal.reset();
+        click(layout.play);
+        EXPECT_FALSE(running);
+        EXPECT_TRUE(window->playPressed());
+        EXPECT_EQ(window->getStatus(), "");
+    }
+
+    TEST(GameDataCheck, isTheGamesCheckInOneLine)
+    {
+        RenderTesting::useResources();
+        Fixtures::TempDir dir;
+        const std::string defaults = dir.write("settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
+        const std::string user = dir.write("settings-user.ini", "[Game]\nPathEXE =\nPathMPQ = /x/DIABDAT.MPQ\n");
+        Settings::Settings settings(defaults, user);
+        ASSERT_TRUE(settings.loadUserSettings());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Launcher::gameDataCheck({})(settings), "Choose Diablo.exe and DIABDAT.MPQ.");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Choose Diablo.exe and DIABDAT.MPQ.\n");
+    }
+
     TEST_F(LauncherWindow, imagesThatCannotBeLoadedDrawNothingAndTheBannerRowIsEmpty)
     {
         fs::remove_all(imageDirectory);
@@ -253,8 +323,10 @@ namespace
             fs::current_path(previous);
             const std::string absolute = fs::canonical(fs::path(staged.directory) / "ombrevel").string();
             EXPECT_EQ(logLines(staged.log), (std::vector<std::string>{"1", absolute, std::to_string(::getpid()),
-                                                                      fs::canonical(dir.path()).string()}))
-                << "argv is the absolute path alone, the parent is this process, the working directory is kept";
+                                                                      fs::canonical(dir.path()).string(), "1"}))
+                << "argv is the absolute path alone, the parent is this process, the working directory is kept, "
+                   "and the game knows the launcher started it";
+            EXPECT_EQ(std::getenv("OMBREVEL_STARTED_BY_LAUNCHER"), nullptr) << "only the game's environment has it";
             EXPECT_FALSE(fs::exists(dir.file("PWNED")));
             EXPECT_FALSE(fs::exists(fs::path(staged.directory) / "PWNED"));
         }
@@ -292,5 +364,18 @@ namespace
             Fixtures::runProcess(OMBREVEL_LAUNCHER, {"launcher"}, dir.path(), {"SDL_VIDEODRIVER=dummy"});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.out.find("Could not create window"), std::string::npos) << run.out;
+    }
+
+    TEST(LauncherProgram, withNoDisplaySaysSoAndFailsRatherThanRunOnUnseen)
+    {
+        Fixtures::TempDir dir;
+        for (const std::vector<std::string>& environment :
+             {std::vector<std::string>{}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"}})
+        {
+            Fixtures::ChildProcess launcher(OMBREVEL_LAUNCHER, {"launcher"}, dir.path(), environment);
+            const Fixtures::ProcessResult& run = launcher.wait(std::chrono::seconds(60));
+            EXPECT_EQ(run.exitStatus, 1) << "signal " << run.signal;
+            EXPECT_NE(run.err.find("No display could be opened: "), std::string::npos) << run.err;
+        }
     }
 }

@@ -181,6 +181,83 @@ namespace
         EXPECT_EQ(viewer->getFrameIndex(), stopped);
     }
 
+    TEST_F(SpriteViewer, theFrameStepsByOneWithItsButtonsAndWrapsAtBothEnds)
+    {
+        start("data\\small.cel");
+        load();
+        frames(1);
+        // The two square step buttons end the field, before its label.
+        const GuiRect row = layout.imageRow(ImageRow::frame);
+        const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+        const float fieldRight = row.right() - ImGui::CalcTextSize("Frame").x - spacing;
+        const GuiRect plus{fieldRight - row.height, row.y, row.height, row.height};
+        const GuiRect minus{plus.x - spacing - row.height, row.y, row.height, row.height};
+
+        std::vector<int32_t> seen;
+        for (const GuiRect* button : {&plus, &plus, &minus, &minus, &minus})
+        {
+            click(*button);
+            seen.push_back(viewer->getFrameIndex());
+        }
+        EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 1, 0, 0})) << "one before the first wraps to it";
+        for (int i = 0; i < 10; i++)
+            click(plus);
+        EXPECT_EQ(viewer->getFrameIndex(), 0) << "one past the last wraps to the first";
+    }
+
+    TEST_F(SpriteViewer, aLoadThatFindsNoSpriteKeepsThePickersAndSaysWhyInTheWindow)
+    {
+        Fixtures::MpqBuilder noSprites;
+        noSprites.add("data\\readme.txt", "no sprites here");
+        const std::string noSpritesPath = dir.file("nosprites.mpq");
+        noSprites.write(noSpritesPath);
+        fs::create_directories(dir.file("a folder"));
+        const std::string listed = dir.write("names.txt", "data\\small.cel\n");
+        const struct
+        {
+            std::string archive, listFile, problem;
+        } cases[] = {
+            {dir.file("gone.mpq"), "", "The archive \"" + dir.file("gone.mpq") + "\" could not be opened."},
+            {archivePath, dir.file("a folder"), "The list file \"" + dir.file("a folder") + "\" cannot be read."},
+            {archivePath, dir.file("gone.txt"), "The list file \"" + dir.file("gone.txt") + "\" cannot be read."},
+            {noSpritesPath, "", "No CEL or CL2 file found: pick a list file that names the archive's entries."},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.problem);
+            Fixtures::writeFile(settingsPath,
+                                "[tessary]\nmpqFile = " + c.archive + "\nlistFile = " + c.listFile + "\n");
+            start();
+            testing::internal::CaptureStderr();
+            load();
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(viewer->getLoadProblem(), c.problem);
+            EXPECT_NE(err.find(c.problem + "\n"), std::string::npos) << err;
+            EXPECT_TRUE(viewer->getFileList().empty());
+
+            // The message is drawn under "load", and the pickers still work.
+            const GuiRect message = layout.pickerRow(PickerRow::message);
+            const Picture shown =
+                GlTesting::readWindow(int32_t(message.x), int32_t(message.y), int32_t(message.width), 20);
+            EXPECT_GT(std::count(shown.pixels.begin(), shown.pixels.end(), RenderTesting::rgba(255, 255, 255, 255)), 0)
+                << "text in the message row";
+            const GuiRect archiveRow = layout.pickerRow(PickerRow::archive);
+            const GuiMisc::FilePickLayout picker =
+                GuiMisc::filePickLayout(archiveRow.x, archiveRow.y, archiveRow.width, Viewer::ViewerLayout::rowHeight,
+                                        Viewer::ViewerLayout::pickerLabelWidth);
+            zenity.answer(archivePath + "\n");
+            click(picker.button);
+            viewer.reset();
+        }
+        EXPECT_EQ(zenity.runs().size(), std::size(cases)) << "the pickers stay";
+
+        Fixtures::writeFile(settingsPath, "[tessary]\nmpqFile = " + archivePath + "\nlistFile = " + listed + "\n");
+        start();
+        load();
+        EXPECT_EQ(viewer->getLoadProblem(), "");
+        EXPECT_EQ(viewer->getFileList().size(), 5u) << "a readable list file";
+    }
+
     TEST_F(SpriteViewer, saveAsPngWritesExactlyTheChosenPathAndCancelWritesNothing)
     {
         start();
@@ -273,9 +350,6 @@ namespace
 
         EXPECT_TRUE(viewer->getFileList().empty());
         EXPECT_EQ(Fixtures::readFile(settingsPath), "[tessary]\nmpqFile = " + archivePath + ".gone\nlistFile = \n");
-        click(layout.pickerRow(PickerRow::load));
-        click(picker.button);
-        EXPECT_TRUE(zenity.runs().empty()) << "the pickers are gone";
     }
 
     TEST(Tessary, withoutAWindowSaysWhyAndFails)
@@ -285,6 +359,21 @@ namespace
             Fixtures::runProcess(OMBREVEL_TESSARY, {"tessary"}, dir.path(), {"SDL_VIDEODRIVER=dummy"});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.out.find("Could not create window"), std::string::npos) << run.out;
+    }
+
+    TEST(Tessary, withNoDisplaySaysSoAndFailsRatherThanRunOnUnseen)
+    {
+        Fixtures::TempDir dir;
+        // No DISPLAY or WAYLAND_DISPLAY: SDL would fall back to a driver that
+        // draws into memory. A driver asked for that cannot start fails too.
+        for (const std::vector<std::string>& environment :
+             {std::vector<std::string>{}, std::vector<std::string>{"SDL_VIDEODRIVER=x11"}})
+        {
+            Fixtures::ChildProcess tessary(OMBREVEL_TESSARY, {"tessary"}, dir.path(), environment);
+            const Fixtures::ProcessResult& run = tessary.wait(std::chrono::seconds(60));
+            EXPECT_EQ(run.exitStatus, 1) << "signal " << run.signal;
+            EXPECT_NE(run.err.find("No display could be opened: "), std::string::npos) << run.err;
+        }
     }
 
     TEST(Tessary, moreThanOneArgumentPrintsTheUsageWithNoLineEndAndFails)

@@ -43,8 +43,8 @@ namespace
             ImGui::SetNextWindowSize(ImVec2(400, 200), ImGuiCond_Always);
             ImGui::Begin("pickers", nullptr, ImGuiWindowFlags_NoDecoration);
             std::vector<bool> results;
-            results.push_back(GuiMisc::filePick("DIABDAT.MPQ", first, "mpq,MPQ", rowHeight, labelWidth));
-            results.push_back(GuiMisc::filePick("Diablo.exe", second, "exe", rowHeight, labelWidth));
+            results.push_back(GuiMisc::filePick("DIABDAT.MPQ", first, "mpq,MPQ", 400 - 16, rowHeight, labelWidth));
+            results.push_back(GuiMisc::filePick("Diablo.exe", second, "exe", 400 - 16, rowHeight, labelWidth));
             ImGui::End();
             ImGui::Render();
             return results;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,34 @@ namespace
         CaptureStdout();
         EXPECT_EQ(Hotkey("Quit"), Hotkey());
         GetCapturedStdout();
+    }
+
+    TEST_F(HotkeyFile, aFileThatBindsNothingIsNamedWithTheReason)
+    {
+        const struct
+        {
+            const char* what;
+            std::function<void()> make;
+            std::optional<std::string> problem;
+        } cases[] = {
+            {"missing", [] {}, "No key is bound: \"" + path + "\" was missing"},
+            {"empty", [&] { write(""); }, "No key is bound: \"" + path + "\" holds no bindings"},
+            {"comments only", [&] { write("; none yet\n"); }, "No key is bound: \"" + path + "\" holds no bindings"},
+            {"unreadable", [&] { std::filesystem::create_directory(path); },
+             "No key is bound: \"" + path + "\" cannot be read"},
+            {"one section", [&] { write("[Quit]\nkey = 113\n"); }, std::nullopt},
+            {"a section without keys", [&] { write("[Quit]\n"); }, std::nullopt},
+        };
+        for (const auto& c : cases)
+        {
+            std::filesystem::remove_all(path);
+            c.make();
+            CaptureStdout();
+            CaptureStderr();
+            EXPECT_EQ(Input::hotkeyFileProblem(), c.problem) << c.what;
+            GetCapturedStdout();
+            EXPECT_EQ(GetCapturedStderr(), "") << c.what << ": the caller reports it";
+        }
     }
 
     TEST_F(HotkeyFile, aFileThatCannotBeReadIsNotOverwrittenBySavingAndOneLineSaysSo)

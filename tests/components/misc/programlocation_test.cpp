@@ -105,24 +105,34 @@ namespace
         }
     }
 
-    TEST_F(ResourcesSearch, aBareNameFoundThroughThePathCannotBeResolvedAndEndsWithAFailureStatus)
+    TEST_F(ResourcesSearch, aBareNameFoundThroughThePathOrAnEmptyArgv0LooksBesideTheFileThatRuns)
     {
-        // A shell finds the program through PATH and passes only its name.
+        // A shell finds the program through PATH and passes only its name,
+        // which names nothing in the working directory; the link in PATH
+        // leads to the real file, whose resources are the ones found.
         std::string program = placeProbe("game/bin/probe");
         makeDir("game/resources");
-        Fixtures::ProcessResult run = Fixtures::runProcess(program, {"probe"}, root, {"PATH=" + root + "/game/bin"});
+        makeDir("path/resources");
+        ASSERT_EQ(::symlink(program.c_str(), (root + "/path/probe").c_str()), 0);
+        dir.write("probe", "a file of the same name in the working directory");
+
+        for (const std::string argv0 : {"probe", ""})
+        {
+            Fixtures::ProcessResult run =
+                Fixtures::runProcess(root + "/path/probe", {argv0}, root, {"PATH=" + root + "/path"});
+            EXPECT_EQ(run.exitStatus, 0) << "\"" << argv0 << "\": " << run.err;
+            EXPECT_EQ(run.out, foundOutput(root + "/game/resources")) << "\"" << argv0 << "\"";
+        }
+    }
+
+    TEST_F(ResourcesSearch, aProgramPathThatCannotBeResolvedEndsWithAFailureStatus)
+    {
+        std::string program = placeProbe("game/bin/probe");
+        makeDir("game/resources");
+        Fixtures::ProcessResult run = Fixtures::runProcess(program, {"./gone/probe"}, root);
         EXPECT_EQ(run.exitStatus, EXIT_FAILURE);
         EXPECT_EQ(run.signal, 0) << "no abort";
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "Internal error in realpath(): No such file or directory\n");
-    }
-
-    TEST_F(ResourcesSearch, anEmptyArgv0CannotBeResolved)
-    {
-        std::string program = placeProbe("game/bin/probe");
-        makeDir("game/resources");
-        Fixtures::ProcessResult run = Fixtures::runProcess(program, {""}, root);
-        EXPECT_EQ(run.exitStatus, EXIT_FAILURE);
         EXPECT_EQ(run.err, "Internal error in realpath(): No such file or directory\n");
     }
 

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -75,6 +78,39 @@ namespace
             EXPECT_EQ(Fixtures::readFile(record), expected) << directory;
         }
         EXPECT_FALSE(anythingPwned());
+    }
+
+    void countSignal(int) {}
+
+    TEST_F(RunProgram, ctrlCEndsTheProgramAndLeavesTheWaitingCallerWithItsOwnHandlers)
+    {
+        std::string program = placeStub("bin/ombrevel");
+        setenv("RUNPROGRAM_STUB_INTERRUPT", "1", 1);
+        // In a child of its own, so that a caller the signals did reach ends
+        // there rather than taking the test runner with it.
+        pid_t caller = fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0)
+        {
+            struct sigaction own = {};
+            own.sa_handler = countSignal;
+            signal(SIGINT, SIG_DFL);
+            sigaction(SIGQUIT, &own, nullptr);
+            bool started = Misc::runProgram(program).started;
+            struct sigaction interrupt = {}, quit = {};
+            sigaction(SIGINT, nullptr, &interrupt);
+            sigaction(SIGQUIT, nullptr, &quit);
+            bool restored = interrupt.sa_handler == SIG_DFL && quit.sa_handler == countSignal;
+            _exit(started && restored ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(caller, &status, 0), caller);
+        unsetenv("RUNPROGRAM_STUB_INTERRUPT");
+
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "started, and the handlers restored after";
+        EXPECT_EQ(Fixtures::readFile(record), "argc 1\nargv " + program + "\nparent " + std::to_string(caller) +
+                                                  "\ncwd " + root + "/work\nSIGINT default\nSIGQUIT default\ndone\n");
     }
 
     TEST_F(RunProgram, givesTheReasonWhenTheProgramCannotBeStarted)

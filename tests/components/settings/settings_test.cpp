@@ -165,6 +165,32 @@ namespace
         EXPECT_EQ(GetCapturedStdout(), "");
     }
 
+    TEST_F(SettingsFiles, anUnusableUserValueGivesWayToTheDefaultsFilesValueThenTheCallers)
+    {
+        auto settings = loaded("[Display]\nwidth = 1024\nheight = tall\ndepth = 32\n",
+                               "[Display]\nwidth = -5\nheight = 99999999999\ndepth = 16\n");
+        const struct
+        {
+            const char* key;
+            uint16_t value;
+            std::string warning; // empty: none
+        } cases[] = {
+            {"width", 1024, "key width holds \"-5\", which is not a usable number; using 1024\n"},
+            {"height", 7, "key height holds \"99999999999\", which is not a usable number; using 7\n"},
+            {"depth", 16, ""},
+        };
+        for (const auto& c : cases)
+        {
+            CaptureStdout();
+            EXPECT_EQ(settings.getChecked<uint16_t>("Display", c.key, 7), c.value) << c.key;
+            const std::string warning = GetCapturedStdout();
+            if (c.warning.empty())
+                EXPECT_EQ(warning, "") << c.key;
+            else
+                EXPECT_EQ(warning, "Settings file \"" + user + "\": section [Display], " + c.warning) << c.key;
+        }
+    }
+
     TEST_F(SettingsFiles, checkedReadsOfNumbersThatDoNotFitTheTypeWarnAndTakeTheDefault)
     {
         auto settings = dataFile("[D]\nhuge = 99999999999\nminusOne = -1\nspaced = \t-7\nbyte = 256\n"

@@ -1,7 +1,8 @@
 // Stands in for the game program in the launcher's tests. Appends to the file
 // named by OMBREVEL_STUB_GAME_LOG one record: its argument count, each
-// argument on a line of its own, its parent's process id and its working
-// directory. Exits with 0.
+// argument on a line of its own, its parent's process id, its working
+// directory and the value of OMBREVEL_STARTED_BY_LAUNCHER ("unset" without
+// it). Exits with 0.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,5 +21,7 @@ int main(int argc, char** argv)
         out << argv[i] << "\n";
     char cwd[4096] = {};
     out << ::getppid() << "\n" << (::getcwd(cwd, sizeof(cwd)) ? cwd : "") << "\n";
+    const char* startedByLauncher = std::getenv("OMBREVEL_STARTED_BY_LAUNCHER");
+    out << (startedByLauncher ? startedByLauncher : "unset") << "\n";
     return 0;
 }

@@ -337,6 +337,22 @@ namespace
         EXPECT_EQ(scene.manager->getHotkey(KeyboardInputAction::Noclip), Hotkey());
     }
 
+    TEST_F(EngineInput, aHotkeyFileThatBindsNothingIsNamedOnceAndEveryActionStaysUnbound)
+    {
+        {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            Scene scene("");
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "No key is bound: \"" + processResources().path() + "/hotkeys.ini\" holds no bindings\n");
+            EXPECT_EQ(scene.manager->getHotkeys(), std::vector<Hotkey>(Engine::keyboardInputActionCount));
+        }
+        testing::internal::CaptureStderr();
+        Scene bound;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+
     TEST_F(EngineInput, aNewBindingActsAtOnceAndIsWrittenUnderTheActionsName)
     {
         Scene scene;

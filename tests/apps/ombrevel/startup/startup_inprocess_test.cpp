@@ -1,6 +1,7 @@
 #include <apps/ombrevel/startup.h>
 
 #include <apps/ombrevel/archivedigests.h>
+#include <components/diabloexe/datafiles.h>
 #include <components/misc/programlocation.h>
 #include <components/settings/settings.h>
 #include <tests/apps/ombrevel/startup/stage.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,58 @@ namespace
             EXPECT_EQ(dataFilesSetUp(settings, c.accepted), c.setUp);
             std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(err.find("Invalid MPQ file. Please select another.\n") != std::string::npos, !c.setUp);
+            EXPECT_EQ(err.find("OMBREVEL_ARCHIVE_MD5") != std::string::npos, c.accepted.empty())
+                << "a build that accepts no archive says how to make one: " << err;
+        }
+    }
+
+    TEST(StartupInProcess, theDataCheckNamesTheFirstProblemInALineAPlayerCanActOn)
+    {
+        const std::string& archive = StartupTests::syntheticGame().archivePath;
+        const std::string& exe = StartupTests::syntheticGame().exePath;
+        const Misc::Md5Digest digest = *Misc::md5File(archive);
+        resourcesWithArchive(archive);
+        const std::string invalid = "Invalid MPQ file. Please select another.";
+        const std::string noDigest = invalid +
+                                     "\nThis build accepts no archive: configure it with OMBREVEL_ARCHIVE_MD5 set to "
+                                     "your DIABDAT.MPQ's MD5 digest (see the README's Play section).";
+        using Kind = DataFilesProblem::Kind;
+        const struct
+        {
+            std::string settings;
+            std::vector<Misc::Md5Digest> accepted;
+            std::optional<Kind> kind;
+            std::string text;
+        } cases[] = {
+            {"PathMPQ = " + archive + "\n", {digest}, Kind::noPaths, "Choose Diablo.exe and DIABDAT.MPQ."},
+            {"PathEXE = " + archive + "\nPathMPQ = " + archive + "\n",
+             {digest},
+             Kind::executable,
+             "Unrecognised version of Diablo.exe"},
+            {"PathEXE = " + exe + "\nPathMPQ = " + exe + "\n", {digest}, Kind::archive, invalid},
+            {"PathEXE = " + exe + "\nPathMPQ = " + archive + "\n", {}, Kind::archive, noDigest},
+            {"PathEXE = " + exe + "\nPathMPQ = " + archive + "\n", {digest}, std::nullopt, ""},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.settings);
+            Fixtures::processResources().write("settings-user.ini", "[Game]\n" + c.settings);
+            Settings::Settings settings(Fixtures::processResources().path() + "/settings-default.ini",
+                                        Fixtures::processResources().path() + "/settings-user.ini");
+            ASSERT_TRUE(settings.loadUserSettings());
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            std::optional<DataFilesProblem> problem = dataFilesProblem(settings, c.accepted);
+            testing::internal::GetCapturedStdout();
+            const std::string err = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(problem.has_value(), c.kind.has_value());
+            if (problem)
+            {
+                EXPECT_EQ(problem->kind, *c.kind);
+                EXPECT_EQ(problem->text, c.text);
+            }
+            EXPECT_EQ(err, c.kind == Kind::executable ? "Unrecognised version of Diablo.exe\n" : "")
+                << "only the version check writes";
         }
     }
 

@@ -123,17 +123,94 @@ namespace
         }
     }
 
-    TEST(StartupData, displaySizesThatAreNoUsableNumbersAreNamedAndTheStartGoesOnToTheWindow)
+    TEST(StartupData, displaySizesThatAreNoUsableNumbersAreNamedAndTheShippedSizeIsUsedInstead)
+    {
+        const struct
+        {
+            std::string width, height; // the user's values
+            std::string shippedWidth;  // written into the defaults file when not empty
+            std::string usedWidth, usedHeight;
+        } cases[] = {
+            {"wide", "tall", "", "1280", "960"},
+            {"-5", "99999999999", "", "1280", "960"},
+            {"70000", "-1", "800", "800", "960"},
+            {"none", "", "also not a number", "1280", ""},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.width + " x " + c.height);
+            Stage stage;
+            if (!c.shippedWidth.empty())
+            {
+                const std::string defaults = stage.resources + "/settings-default.ini";
+                std::string text = Fixtures::readFile(defaults);
+                const size_t at = text.find("resolutionWidth = 1280");
+                ASSERT_NE(at, std::string::npos) << "the shipped width";
+                text.replace(at, std::string("resolutionWidth = 1280").size(), "resolutionWidth = " + c.shippedWidth);
+                Fixtures::writeFile(defaults, text);
+            }
+            std::string display = "\n[Display]\nresolutionWidth = " + c.width + "\n";
+            if (!c.height.empty())
+                display += "resolutionHeight = " + c.height + "\n";
+            stage.setUserSettings("[Game]\nPathMPQ = " + StartupTests::syntheticGame().archivePath +
+                                  "\nPathEXE = " + StartupTests::syntheticGame().exePath + display);
+            Fixtures::ProcessResult result = stage.run({"--level", "0"});
+            EXPECT_EQ(result.exitStatus, 1) << result.err;
+            EXPECT_THAT(result.err, StartsWith(reachedTheWindow));
+            EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionWidth holds \"" + c.width +
+                                              "\", which is not a usable number; using " + c.usedWidth + "\n"));
+            if (!c.height.empty())
+            {
+                EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionHeight holds \"" + c.height +
+                                                  "\", which is not a usable number; using " + c.usedHeight + "\n"));
+            }
+        }
+    }
+
+    TEST(StartupData, withNoDisplayTheGameSaysSoAndEndsWithStatusOneAsDoesAFailedLauncher)
     {
         Stage stage;
-        stage.setUserSettings("[Game]\nPathMPQ = " + StartupTests::syntheticGame().archivePath +
-                              "\nPathEXE = " + StartupTests::syntheticGame().exePath +
-                              "\n[Display]\nresolutionWidth = wide\nresolutionHeight = tall\n");
-        Fixtures::ProcessResult result = stage.run({"--level", "0"});
+        stage.useSyntheticGame();
+        // No DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER: SDL would draw into memory.
+        Fixtures::ChildProcess game(stage.program, {stage.program, "--level", "0"}, stage.directory,
+                                    {"SDL_AUDIODRIVER=dummy"});
+        const Fixtures::ProcessResult& run = game.wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.exitStatus, 1) << "signal " << run.signal;
+        EXPECT_THAT(run.err, HasSubstr("No display could be opened: ")) << run.err;
+
+        // The launcher that would pick the paths fails likewise (the stand-in
+        // fails without its record file): so does the game.
+        Stage unset;
+        Fixtures::ProcessResult result =
+            Fixtures::runProcess(unset.program, {unset.program}, unset.directory, {"SDL_VIDEODRIVER=dummy"});
         EXPECT_EQ(result.exitStatus, 1) << result.err;
-        EXPECT_THAT(result.err, StartsWith(reachedTheWindow));
-        EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionWidth holds \"wide\""));
-        EXPECT_THAT(result.out, HasSubstr("section [Display], key resolutionHeight holds \"tall\""));
+    }
+
+    TEST(StartupData, aGameTheLauncherStartedThatRefusesItsDataEndsWithItsLineInsteadOfAnotherLauncher)
+    {
+        Fixtures::TempDir elsewhere;
+        const std::string other = elsewhere.write("DIABDAT.MPQ", "not the synthetic archive");
+        const struct
+        {
+            std::string settings;
+            std::string line;
+        } cases[] = {
+            {"", "Choose Diablo.exe and DIABDAT.MPQ.\n"},
+            {"[Game]\nPathMPQ = " + other + "\nPathEXE = " + StartupTests::syntheticGame().exePath + "\n",
+             "Invalid MPQ file. Please select another.\n"},
+        };
+        for (const auto& c : cases)
+        {
+            Stage stage;
+            stage.setUserSettings(c.settings);
+            std::vector<std::string> environment = stage.environment();
+            environment.push_back("OMBREVEL_STARTED_BY_LAUNCHER=1");
+            Fixtures::ProcessResult result =
+                Fixtures::runProcess(stage.program, {stage.program}, stage.directory, environment);
+            EXPECT_EQ(result.exitStatus, 1) << c.line;
+            EXPECT_THAT(result.err, EndsWith(c.line));
+            EXPECT_EQ(stage.launcherRecord(), "") << "no launcher started";
+        }
     }
 
     TEST(StartupData, settingsWithoutTheirDefaultsFileStartTheLauncher)
@@ -162,6 +239,28 @@ namespace
         second.run({}, second.program, working.path());
         EXPECT_THAT(second.launcherRecord(),
                     HasSubstr("cwd " + std::filesystem::canonical(working.path()).string() + "\n"));
+    }
+
+    TEST(StartupLauncher, aProgramStartedThroughThePathOrALinkRunsTheLauncherBesideItsRealFile)
+    {
+        // An installed game: a link in a directory of PATH, which a shell
+        // runs by its bare name from anywhere.
+        Stage stage(true, "opt/game");
+        const std::string bin = stage.root.file("bin");
+        std::filesystem::create_directories(bin);
+        ASSERT_EQ(::symlink(stage.program.c_str(), (bin + "/ombrevel").c_str()), 0);
+        const std::string canonical = std::filesystem::canonical(stage.directory).string();
+
+        for (const std::string& argv0 : {std::string("ombrevel"), bin + "/ombrevel"})
+        {
+            std::filesystem::remove(stage.root.file("launcher.log"));
+            std::vector<std::string> environment = stage.environment();
+            environment.push_back("PATH=" + bin);
+            Fixtures::ProcessResult result =
+                Fixtures::runProcess(bin + "/ombrevel", {argv0}, stage.root.path(), environment);
+            EXPECT_EQ(result.exitStatus, 0) << argv0 << ": " << result.err;
+            EXPECT_THAT(stage.launcherRecord(), StartsWith("argc 1\nargv " + canonical + "/launcher\n")) << argv0;
+        }
     }
 
     TEST(StartupLauncher, aDirectoryNameThatAShellWouldRunIsOnlyAName)
