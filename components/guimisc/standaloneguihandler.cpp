@@ -125,6 +125,7 @@ namespace GuiMisc
         Render::clear(0, 0, 255);
         Render::drawGui(mFrameDump, *this);
         Render::draw();
+        mPacer.wait();
         return quit;
     }
 

@@ -8,6 +8,7 @@
 
 #include <components/guimisc/guiinputbridge.h>
 #include <components/input/inputmanager.h>
+#include <components/render/framepacer.h>
 #include <components/render/gui_gl3.h>
 #include <components/render/guicontext.h>
 #include <components/render/guiframedump.h>
@@ -94,8 +95,9 @@ namespace GuiMisc
 
         /// Ends the frame the tool built and keeps a copy of it, delivers the
         /// input that arrived since the last call to the GUI, begins the next
-        /// frame, and draws the kept one over a blue window. True when the
-        /// window was asked to close.
+        /// frame, and draws the kept one over a blue window, then waits for the
+        /// display's next refresh (FramePacer). True when the window was asked
+        /// to close.
         bool update();
 
         /// Registers the group under the next id. The caller owns the sprite.
@@ -121,5 +123,7 @@ namespace GuiMisc
         uint32_t mNextId = 1;
         std::unique_ptr<GuiSprite> mFontAtlas;
         std::chrono::steady_clock::time_point mLastFrame;
+        /// Made with the handler, after the window: its display's refresh.
+        Render::FramePacer mPacer;
     };
 }
