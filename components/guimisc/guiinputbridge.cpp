@@ -39,6 +39,9 @@ namespace GuiMisc
         };
         for (const auto& [guiKey, key] : keyMap)
             io.KeyMap[guiKey] = int(key);
+        for (Input::Key modifier : {Input::Key::leftShift, Input::Key::rightShift, Input::Key::leftCtrl,
+                                    Input::Key::rightCtrl, Input::Key::leftAlt, Input::Key::rightAlt})
+            mModifierKeys[size_t(modifier)] = true;
     }
 
     void GuiInputBridge::beginFrame()
@@ -58,6 +61,10 @@ namespace GuiMisc
         std::array<bool, buttonCount> buttonsChanged{};
         bool anyButtonChanged = false;
         bool repeatedClick = false;
+        // A key other than a modifier went down in this frame: the GUI reads
+        // the modifiers once per frame, so a later change of them would apply
+        // to that key.
+        bool keyPressed = false;
         size_t taken = 0;
         for (; taken < mEvents.size(); taken++)
         {
@@ -68,8 +75,11 @@ namespace GuiMisc
                 case Event::Kind::key:
                     if (io.KeysDown[event.index] != event.down)
                     {
-                        stop = keysChanged[event.index];
+                        const bool modifier = mModifierKeys[event.index];
+                        stop = keysChanged[event.index] || (modifier && keyPressed);
                         keysChanged[event.index] = true;
+                        if (!stop && event.down && !modifier)
+                            keyPressed = true;
                     }
                     if (!stop || takeAll)
                     {

@@ -3,13 +3,17 @@
 // The input component's events (keys and mouse buttons as Input::Key, the
 // modifier state) passed to a GUI context. The GUI library reads its key and
 // button state only when a frame begins, so a press and its release inside
-// one frame would be lost. The bridge keeps the events in order and lets each
-// frame take them up to the first that changes a key or button a second time
-// (or moves the pointer after a button changed); the rest wait for the next
-// frames. So a tap within one tick counts, and nothing is reordered.
+// one frame would be lost, and it reads the modifiers once per frame. The
+// bridge keeps the events in order and lets each frame take them up to the
+// first that changes a key or button a second time, moves the pointer after
+// a button changed, or changes a modifier key after another key went down;
+// the rest wait for the next frames. So a tap within one tick counts,
+// Shift+Home stays Shift+Home however quickly Shift is let go, and nothing
+// is reordered.
 
 #include <components/input/keys.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +92,8 @@ namespace GuiMisc
         static constexpr size_t buttonCount = 3;
 
         ImGuiContext* mContext;
+        /// Shift, ctrl and alt of either side.
+        std::bitset<keyCount> mModifierKeys;
         std::vector<Event> mEvents;
         float mPointerX;
         float mPointerY;

@@ -64,8 +64,8 @@ namespace GuiMisc
         mBridge = std::make_unique<GuiInputBridge>(mGuiContext.get());
         GuiInputBridge& bridge = *mBridge;
         mInput = std::make_unique<Input::InputManager>(
-            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(true, key, mInput->getModifiers()); },
-            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(false, key, mInput->getModifiers()); },
+            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(true, key, mInput->eventModifiers()); },
+            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(false, key, mInput->eventModifiers()); },
             [&bridge](unsigned x, unsigned y, Input::Key button, bool isDoubleClick)
             { bridge.handleGuiMouseEvent(int32_t(x), int32_t(y), button, true, isDoubleClick); },
             [&bridge](unsigned x, unsigned y, Input::Key button)

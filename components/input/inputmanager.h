@@ -67,18 +67,28 @@ namespace Input
 
         /// Window thread, once per frame: moves SDL's events into the ring
         /// while it has room and then records the modifier state. A full ring
-        /// leaves the rest in SDL's queue, in order, for the next poll. The
-        /// second request to close the window ends the process here at once
-        /// with status 0, without clean-up.
+        /// leaves the rest in SDL's queue, in order, for the next poll; a
+        /// request to close the window is still taken from it, so that a
+        /// consumer that lags never keeps the window open. The second request
+        /// to close the window ends the process here at once with status 0,
+        /// without clean-up.
         void poll();
 
         /// Consuming thread: delivers every queued event to the callbacks, in
-        /// order, and tells whether a request to close the window was among them.
+        /// order, and tells whether a request to close the window was among
+        /// them or was taken past a full ring since the last call.
         bool processInput();
 
         /// The modifier state as of the end of the last poll, not as of the
         /// event being delivered. Any thread.
         KeyboardModifiers getModifiers() const;
+        /// Inside a callback, on the consuming thread: the modifier state that
+        /// came with the event being delivered. A key event has the state the
+        /// window system recorded with it; any other event the state the key
+        /// events before it left (those of its poll, else the end of the
+        /// poll before). A quick Ctrl+Q thus stays Ctrl+Q however late the
+        /// poll that reads it ends.
+        KeyboardModifiers eventModifiers() const;
 
     private:
         /// One window-system event: its SDL2 event type and payload. A plain
@@ -89,12 +99,17 @@ namespace Input
             /// Keys: the keycode. Motion: x, y, xrel, yrel. Buttons: button,
             /// x, y, click count. Wheel: horizontal, vertical.
             std::array<int32_t, 4> values{};
+            /// The modifier state that came with the event, as modifier bits.
+            uint8_t modifiers = 0;
             /// Text input only: the UTF-8 text, as long as SDL's (at most 31 bytes).
             uint8_t textLength = 0;
             std::array<char, 31> text{};
         };
 
         void deliver(const Event& event, bool& closeRequested);
+        /// A request to close the window, as the first one is kept and the
+        /// second ends the process.
+        void closeRequest();
 
         static InputManager* instance;
 
@@ -116,5 +131,10 @@ namespace Input
         /// ctrl, alt and shift as three bits, written together by poll so that
         /// a reader never mixes two polls' states.
         std::atomic<uint8_t> mModifiers{0};
+        /// A close request taken from SDL's queue past a full ring, waiting
+        /// for the consumer: set by poll, cleared by processInput.
+        std::atomic<bool> mCloseRequestPastRing{false};
+        /// The modifier bits of the event being delivered. Consuming thread only.
+        uint8_t mEventModifiers = 0;
     };
 }

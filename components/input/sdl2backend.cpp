@@ -19,6 +19,23 @@ namespace Input
         constexpr uint8_t altBit = 2;
         constexpr uint8_t shiftBit = 4;
 
+        uint8_t modifierBits(uint16_t state)
+        {
+            uint8_t modifiers = 0;
+            if (state & KMOD_CTRL)
+                modifiers |= ctrlBit;
+            if (state & KMOD_ALT)
+                modifiers |= altBit;
+            if (state & KMOD_SHIFT)
+                modifiers |= shiftBit;
+            return modifiers;
+        }
+
+        KeyboardModifiers modifiersOf(uint8_t modifiers)
+        {
+            return {(modifiers & ctrlBit) != 0, (modifiers & altBit) != 0, (modifiers & shiftBit) != 0};
+        }
+
         template <typename Callback> Callback orDefault(Callback callback, Callback fallback)
         {
             return callback ? std::move(callback) : std::move(fallback);
@@ -82,18 +99,20 @@ namespace Input
         // to the consumer's core once per poll, not once per event.
         const size_t room = mQueue.write_available();
         size_t polled = 0;
+        // SDL records the modifiers with key events only; the others get what
+        // the keys before them left.
+        uint8_t modifiers = mModifiers.load(std::memory_order_relaxed);
         while (polled < room && SDL_PollEvent(&event) == 1)
         {
             Event& queued = mPolled[polled++];
             queued = Event{};
             queued.type = event.type;
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+                modifiers = modifierBits(event.key.keysym.mod);
+            queued.modifiers = modifiers;
             switch (event.type)
             {
-                case SDL_QUIT:
-                    if (mQuitRequested)
-                        endProcessAtOnce();
-                    mQuitRequested = true;
-                    break;
+                case SDL_QUIT: closeRequest(); break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_RESIZED && mWindowResized)
                         mWindowResized(event.window.data1, event.window.data2);
@@ -119,15 +138,28 @@ namespace Input
         size_t queued = mQueue.push(mPolled.data(), polled);
         release_assert(queued == polled);
 
-        SDL_Keymod state = SDL_GetModState();
-        uint8_t modifiers = 0;
-        if (state & KMOD_CTRL)
-            modifiers |= ctrlBit;
-        if (state & KMOD_ALT)
-            modifiers |= altBit;
-        if (state & KMOD_SHIFT)
-            modifiers |= shiftBit;
-        mModifiers.store(modifiers, std::memory_order_release);
+        if (polled == room)
+        {
+            // The ring is full: the rest stays in SDL's queue in order, but a
+            // close request must not wait behind events a lagging consumer
+            // has not taken yet. SDL_PollEvent read the window system's
+            // events only if it was called at all.
+            SDL_PumpEvents();
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1)
+            {
+                closeRequest();
+                mCloseRequestPastRing.store(true, std::memory_order_release);
+            }
+        }
+
+        mModifiers.store(modifierBits(SDL_GetModState()), std::memory_order_release);
+    }
+
+    void InputManager::closeRequest()
+    {
+        if (mQuitRequested)
+            endProcessAtOnce();
+        mQuitRequested = true;
     }
 
     bool InputManager::processInput()
@@ -138,12 +170,15 @@ namespace Input
         while (mQueue.consume_all([&](const Event& event) { deliver(event, closeRequested); }) > 0)
         {
         }
+        if (mCloseRequestPastRing.exchange(false, std::memory_order_acq_rel))
+            closeRequested = true;
         return closeRequested;
     }
 
     void InputManager::deliver(const Event& event, bool& closeRequested)
     {
         const std::array<int32_t, 4>& v = event.values;
+        mEventModifiers = event.modifiers;
         switch (event.type)
         {
             case SDL_QUIT: closeRequested = true; break;
@@ -178,7 +213,11 @@ namespace Input
 
     KeyboardModifiers InputManager::getModifiers() const
     {
-        uint8_t modifiers = mModifiers.load(std::memory_order_acquire);
-        return {(modifiers & ctrlBit) != 0, (modifiers & altBit) != 0, (modifiers & shiftBit) != 0};
+        return modifiersOf(mModifiers.load(std::memory_order_acquire));
+    }
+
+    KeyboardModifiers InputManager::eventModifiers() const
+    {
+        return modifiersOf(mEventModifiers);
     }
 }

@@ -58,7 +58,6 @@ namespace Engine
 
     void EngineInputManager::update(bool paused)
     {
-        mKbMods = mInput.getModifiers();
         mPaused = paused;
 
         mGuiInput->beginInput();
@@ -67,14 +66,19 @@ namespace Engine
             notifyKeyboardObservers(KeyboardInputAction::Quit);
         mGuiInput->endInput();
 
-        // A press counts only if the button is still held once the tick's
-        // events are all in: a click within one tick is a release alone.
-        if (mLeftMouseDown && mLeftClickPending)
-            notifyMouseObservers(MouseInputAction::LeftButtonPressed, mMousePosition, true, mKbMods);
-        mLeftClickPending = false;
-        if (mRightMouseDown && mRightClickPending)
-            notifyMouseObservers(MouseInputAction::RightButtonPressed, mMousePosition, true, mKbMods);
-        mRightClickPending = false;
+        // Presses are announced once the tick's events are all in, where and
+        // with the modifiers they were made; a release that came in the same
+        // tick follows its press, so a quick click at a slow frame rate is
+        // still a click.
+        announceHeldBack(mLeft);
+        announceHeldBack(mRight);
+    }
+
+    void EngineInputManager::announceHeldBack(Button& button)
+    {
+        for (const HeldBack& held : button.heldBack)
+            notifyMouseObservers(held.action, held.position, held.mouseDown, held.modifiers);
+        button.heldBack.clear();
     }
 
     void EngineInputManager::registerKeyboardObserver(KeyboardInputObserverInterface* observer)
@@ -157,13 +161,13 @@ namespace Engine
 
     void EngineInputManager::keyPress(Input::Key key)
     {
-        mGuiInput->handleGuiKeyboardEvent(true, key, mKbMods);
+        // The modifiers held when this key went down, not when the poll that
+        // read it ended: Ctrl may be up by then.
+        const Input::KeyboardModifiers modifiers = mInput.eventModifiers();
+        mGuiInput->handleGuiKeyboardEvent(true, key, modifiers);
         if (isModifierOrLock(key))
             return;
 
-        // The modifiers as the main thread's last poll left them, which may be
-        // newer than the tick's.
-        Input::KeyboardModifiers modifiers = mInput.getModifiers();
         Input::Hotkey hotkey(static_cast<int>(key), modifiers.shift, modifiers.ctrl, modifiers.alt);
         for (size_t i = 0; i < mKeyboardObservers.size(); i++)
             mKeyboardObservers[i]->keyPress(hotkey);
@@ -178,7 +182,7 @@ namespace Engine
 
     void EngineInputManager::keyRelease(Input::Key key)
     {
-        mGuiInput->handleGuiKeyboardEvent(false, key, mKbMods);
+        mGuiInput->handleGuiKeyboardEvent(false, key, mInput.eventModifiers());
     }
 
     void EngineInputManager::mouseClick(int32_t x, int32_t y, Input::Key button, bool doubleClick)
@@ -188,31 +192,46 @@ namespace Engine
         if (mPaused || mGuiInput->isAnyItemActive() || isModalDlgShown())
             return;
 
+        Button* accepted = nullptr;
+        MouseInputAction action = MouseInputAction::LeftButtonPressed;
         if (button == Input::Key::mouseLeft)
-            mLeftMouseDown = mLeftClickPending = true;
+            accepted = &mLeft;
         else if (button == Input::Key::mouseRight)
-            mRightMouseDown = mRightClickPending = true;
+        {
+            accepted = &mRight;
+            action = MouseInputAction::RightButtonPressed;
+        }
+        if (!accepted)
+            return;
+        accepted->down = true;
+        accepted->heldBack.push_back({action, mMousePosition, true, mInput.eventModifiers()});
     }
 
     void EngineInputManager::mouseRelease(int32_t x, int32_t y, Input::Key button)
     {
         mGuiInput->handleGuiMouseEvent(x, y, button, false, false);
 
-        bool* down = nullptr;
+        Button* pressed = nullptr;
         MouseInputAction action = MouseInputAction::LeftButtonReleased;
         if (button == Input::Key::mouseLeft)
-            down = &mLeftMouseDown;
+            pressed = &mLeft;
         else if (button == Input::Key::mouseRight)
         {
-            down = &mRightMouseDown;
+            pressed = &mRight;
             action = MouseInputAction::RightButtonReleased;
         }
         // A release of a press that was not accepted announces nothing.
-        if (!down || !*down)
+        if (!pressed || !pressed->down)
             return;
-        *down = false;
-        if (!mGuiInput->isAnyItemActive() && !isModalDlgShown())
-            notifyMouseObservers(action, mMousePosition, false, mKbMods);
+        pressed->down = false;
+        if (mGuiInput->isAnyItemActive() || isModalDlgShown())
+            return;
+        const HeldBack release{action, mMousePosition, false, mInput.eventModifiers()};
+        // Never before the press it ends.
+        if (!pressed->heldBack.empty())
+            pressed->heldBack.push_back(release);
+        else
+            notifyMouseObservers(release.action, release.position, release.mouseDown, release.modifiers);
     }
 
     void EngineInputManager::mouseMove(int32_t x, int32_t y, int32_t xrel, int32_t yrel)
@@ -220,7 +239,7 @@ namespace Engine
         mGuiInput->handleGuiMouseMoveEvent(x, y, xrel, yrel);
         mMousePosition = Vec2<int>(x, y);
         if (!mGuiInput->isAnyItemActive())
-            notifyMouseObservers(MouseInputAction::MouseMoved, mMousePosition, mLeftMouseDown, mKbMods);
+            notifyMouseObservers(MouseInputAction::MouseMoved, mMousePosition, mLeft.down, mInput.eventModifiers());
     }
 
     void EngineInputManager::textInput(const std::string& text)

@@ -25,7 +25,10 @@ namespace Engine
     /// thread delivers its events here (update): each goes to the GUI first,
     /// then keys are matched against the hotkey table and announced to the
     /// keyboard observers, and clicks, releases and moves to the mouse
-    /// observers unless the GUI or a dialog has the mouse.
+    /// observers unless the GUI or a dialog has the mouse. A press is
+    /// announced at the end of the tick in which it came, even when its
+    /// release came in the same tick (the release then follows it), and
+    /// every announcement carries the modifiers that came with its event.
     ///
     /// Made on the main thread before the game thread starts; everything but
     /// the device manager's polling is game-thread only from then on. The
@@ -75,16 +78,33 @@ namespace Engine
 
         bool isModalDlgShown() const;
 
+        /// A mouse announcement held back to the end of the tick.
+        struct HeldBack
+        {
+            MouseInputAction action;
+            Vec2<int> position;
+            bool mouseDown;
+            Input::KeyboardModifiers modifiers;
+        };
+        /// One button's accepted presses and their releases.
+        struct Button
+        {
+            /// An accepted press not released yet.
+            bool down = false;
+            /// The tick's presses, each announced at the end of the tick in
+            /// which it arrived, and any release that came before that end,
+            /// in their order.
+            std::vector<HeldBack> heldBack;
+        };
+
+        void announceHeldBack(Button& button);
+
         std::unique_ptr<GuiInput> mGuiInput;
         Input::InputManager mInput;
         /// Where the last click or move was, in window pixels.
         Vec2<int> mMousePosition{0, 0};
-        bool mLeftMouseDown = false;
-        bool mLeftClickPending = false;
-        bool mRightMouseDown = false;
-        bool mRightClickPending = false;
-        /// The modifier state as of the start of the tick.
-        Input::KeyboardModifiers mKbMods;
+        Button mLeft;
+        Button mRight;
         KzGui::GuiManager* mGuiManager = nullptr;
         bool mPaused = false;
         std::map<KeyboardInputAction, Input::Hotkey> mHotkeys;

@@ -72,7 +72,7 @@ namespace
         launcher.type(mpq);
         launcher.click(int(layout.play.centre().x), int(layout.play.centre().y));
 
-        EXPECT_EQ(launcher.waitForExit(20s), 0);
+        EXPECT_EQ(launcher.waitForExit(), 0);
         EXPECT_EQ(Fixtures::readFile(resources + "/settings-user.ini"),
                   "[Game]\nPathEXE = " + exe + "\nPathMPQ = " + mpq + "\n");
         std::ifstream in(log);

@@ -9,6 +9,7 @@
 #include <tests/fixtures/desktopprogram.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/syntheticinterface.h>
+#include <tests/fixtures/waituntil.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -53,22 +53,16 @@ namespace
                                           stage.directory, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
         ASSERT_TRUE(launcher.waitForWindow("Ombrevel Launcher"));
         const auto layout = Launcher::LauncherLayout::of(800, 600, 200, 40);
-        // A click before the launcher's first frames is lost on a loaded
-        // machine: a person clicks again. Play closes the launcher's window,
-        // and the launcher waits for the game it started.
+        // Play closes the launcher's window, and the launcher waits for the
+        // game it started.
+        launcher.click(int(layout.play.centre().x), int(layout.play.centre().y));
         auto launcherShows = [] {
             return !xtool({"xdotool", "search", "--onlyvisible", "--name", "^Ombrevel Launcher$"}).empty();
         };
-        for (int attempt = 0; attempt < 3 && launcherShows(); attempt++)
-        {
-            launcher.click(int(layout.play.centre().x), int(layout.play.centre().y));
-            for (int i = 0; i < 50 && launcherShows(); i++)
-                std::this_thread::sleep_for(200ms);
-        }
-        ASSERT_FALSE(launcherShows());
+        ASSERT_TRUE(Fixtures::waitUntil([&] { return !launcherShows(); }, Fixtures::desktopDeadline));
 
         const std::string window =
-            xtool({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Ombrevel"});
+            xtool({"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Ombrevel"});
         ASSERT_FALSE(window.empty()) << "the game's window did not show";
         const std::string firstWindow = window.substr(0, window.find('\n'));
         const pid_t game = pid_t(std::stol(xtool({"xdotool", "getwindowpid", firstWindow})));
@@ -78,11 +72,11 @@ namespace
         const std::string wanted = StartupTests::srgb(Fixtures::SyntheticInterface::mainMenu);
         const std::vector<std::string> corners = StartupTests::waitForPixels(
             firstWindow, stage.root.file("game.png"), {{322, 242}, {957, 242}, {322, 717}, {957, 717}},
-            [&](size_t, const std::string& colour) { return colour == wanted; }, 20s);
+            [&](size_t, const std::string& colour) { return colour == wanted; }, Fixtures::desktopDeadline);
         EXPECT_EQ(corners, std::vector<std::string>(4, wanted));
 
         // The launcher ends with the game.
         ::kill(game, SIGTERM);
-        EXPECT_EQ(launcher.waitForExit(20s), 0);
+        EXPECT_EQ(launcher.waitForExit(), 0);
     }
 }

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 namespace
 {
@@ -74,41 +73,52 @@ namespace
                                                 Viewer::ViewerLayout::pickerLabelWidth)
                             .edit.centre();
             tessary.click(int(at.x), int(at.y));
+            // The default ("DIABDAT.MPQ", "Diablo I.txt") selected whole.
             tessary.key("End");
-            tessary.key("BackSpace", 20); // the defaults, "DIABDAT.MPQ" and "Diablo I.txt"
+            tessary.key("shift+Home");
         };
         edit(PickerRow::archive);
         tessary.type(game.archivePath);
         edit(PickerRow::listFile);
+        tessary.key("BackSpace");
         const GuiMisc::GuiRect load = layout.pickerRow(PickerRow::load);
         tessary.click(int(load.centre().x), int(load.centre().y));
-        EXPECT_EQ(Fixtures::readFile(game.resourcesPath + "/tessary.ini"),
-                  "[tessary]\nlistFile = \nmpqFile = " + game.archivePath + "\n");
+        const std::string settings = "[tessary]\nlistFile = \nmpqFile = " + game.archivePath + "\n";
+        EXPECT_EQ(Fixtures::waitForFile(game.resourcesPath + "/tessary.ini",
+                                        [&](const std::string& content) { return content == settings; }),
+                  settings);
 
         const GuiMisc::GuiRect name = layout.nameRow(index);
         ASSERT_LT(name.bottom(), 600) << "the sprite's name is in view";
         tessary.click(int(name.centre().x), int(name.centre().y));
-        tessary.screenshot(dir.file("tessary.png"));
-        Picture shot = readPng(dir.file("tessary.png"));
         // Frame 0 of the cursors is 33 x 29: green where it is transparent.
         const GuiMisc::GuiRect picture = layout.imageRow(ImageRow::picture, 29);
+        Picture shot;
         int green = 0;
         int drawn = 0;
-        for (int y = int(picture.y); y < int(picture.y) + 29; y++)
-            for (int x = int(picture.x); x < int(picture.x) + 33; x++)
-                (shot.at(x, y) == rgba(0, 255, 0, 255) ? green : drawn)++;
+        Fixtures::waitUntil(
+            [&]
+            {
+                tessary.screenshot(dir.file("tessary.png"));
+                shot = readPng(dir.file("tessary.png"));
+                green = drawn = 0;
+                for (int y = int(picture.y); y < int(picture.y) + 29; y++)
+                    for (int x = int(picture.x); x < int(picture.x) + 33; x++)
+                        (shot.at(x, y) == rgba(0, 255, 0, 255) ? green : drawn)++;
+                return green > 0;
+            },
+            Fixtures::desktopDeadline);
         EXPECT_GT(green, 0) << "the backdrop shows through";
         EXPECT_GT(drawn, 0) << "the frame is drawn over it";
         EXPECT_NE(shot.at(int(picture.x) + 40, int(picture.y) + 10), rgba(0, 255, 0, 255)) << "33 pixels wide";
 
         const GuiMisc::GuiRect save = layout.imageRow(ImageRow::saveAsPng);
         tessary.click(int(save.centre().x), int(save.centre().y));
-        ASSERT_TRUE(Fixtures::waitUntil([&] { return fs::exists(png) && fs::file_size(png) > 0; }));
-        std::this_thread::sleep_for(200ms); // written whole
+        ASSERT_TRUE(Fixtures::waitForFile(png, Fixtures::isWholePng));
         EXPECT_GE(readPng(png).height, 29) << "every frame side by side";
         EXPECT_FALSE(fs::exists(dir.file("PWNED")));
 
         tessary.signal(SIGTERM);
-        EXPECT_EQ(tessary.waitForExit(20s), 0);
+        EXPECT_EQ(tessary.waitForExit(), 0);
     }
 }

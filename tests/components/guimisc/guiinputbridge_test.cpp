@@ -250,6 +250,16 @@ namespace
                       {tapOf(Key::end)},
                       ctrlTapOf(Key{'v'})},
                      "abcc"},
+            // Shift down in one tick, then Home down, Shift up and Home up in the next.
+            EditCase{"shiftLetGoInTheTickOfHomeStillSelects",
+                     {{pressOf(Key::leftShift)},
+                      {pressOf(Key::home), releaseOf(Key::leftShift), releaseOf(Key::home)},
+                      {textOf("x")}},
+                     "x"},
+            EditCase{"shiftLetGoAfterTwoKeysOfOneTickSelectsWithBoth",
+                     {{pressOf(Key::leftShift), tapOf(Key::left), tapOf(Key::left), releaseOf(Key::leftShift)},
+                      {textOf("x")}},
+                     "ax"},
             EditCase{"escapeKeepsTheEdit", {{textOf("d")}, {tapOf(Key::escape)}}, "abcd"}),
         [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 

@@ -17,7 +17,7 @@ namespace InputTests
         }
     }
 
-    DeviceLog::DeviceLog(bool withModifiers) : mWithModifiers(withModifiers)
+    DeviceLog::DeviceLog(Modifiers modifiers) : mModifiers(modifiers)
     {
         mManager = std::make_unique<Input::InputManager>(
             [this](Input::Key key) { log("keyPress " + keyText(key)); },
@@ -38,9 +38,10 @@ namespace InputTests
 
     void DeviceLog::log(std::string line)
     {
-        if (mWithModifiers)
+        if (mModifiers != Modifiers::none)
         {
-            Input::KeyboardModifiers modifiers = mManager->getModifiers();
+            Input::KeyboardModifiers modifiers =
+                mModifiers == Modifiers::endOfPoll ? mManager->getModifiers() : mManager->eventModifiers();
             std::string held;
             for (auto [isHeld, name] :
                  {std::pair{modifiers.ctrl, "ctrl"}, {modifiers.alt, "alt"}, {modifiers.shift, "shift"}})

@@ -10,14 +10,21 @@ namespace InputTests
 {
     /// A device manager whose seven callbacks each log one line per call, such
     /// as "keyPress 97", "mouseClick 10 20 400 double" or "mouseMove -5 -7 -3 2"
-    /// (positions turned back into signed numbers). With `withModifiers`, each
-    /// line ends with the modifiers the manager reported during the call, as
-    /// " [ctrl alt shift]" with the held ones only. Written on the delivering
-    /// thread, read once it is done.
+    /// (positions turned back into signed numbers). Unless `modifiers` is
+    /// none, each line ends with the modifiers the manager reported during the
+    /// call, as " [ctrl alt shift]" with the held ones only. Written on the
+    /// delivering thread, read once it is done.
     class DeviceLog
     {
     public:
-        explicit DeviceLog(bool withModifiers = false);
+        enum class Modifiers
+        {
+            none,
+            endOfPoll, ///< getModifiers
+            ofEvent,   ///< eventModifiers
+        };
+
+        explicit DeviceLog(Modifiers modifiers = Modifiers::none);
 
         Input::InputManager& manager() { return *mManager; }
         const std::vector<std::string>& lines() const { return mLines; }
@@ -26,7 +33,7 @@ namespace InputTests
     private:
         void log(std::string line);
 
-        bool mWithModifiers;
+        Modifiers mModifiers;
         std::vector<std::string> mLines;
         std::unique_ptr<Input::InputManager> mManager;
     };

@@ -196,7 +196,7 @@ namespace
 
     TEST_F(DeviceEvents, keysOfOneFrameSeeTheModifiersOfTheEndOfThatPoll)
     {
-        DeviceLog log(true);
+        DeviceLog log(DeviceLog::Modifiers::endOfPoll);
         pushKeyDown(SDLK_a);
         pushKeyUp(SDLK_a);
         SDL_SetModState(KMOD_LSHIFT);
@@ -205,6 +205,31 @@ namespace
         SDL_SetModState(KMOD_LCTRL);
         deliverOnAnotherThread(log.manager());
         EXPECT_THAT(log.lines(), ElementsAre("keyPress 97 [shift]", "keyRelease 97 [shift]"));
+    }
+
+    TEST_F(DeviceEvents, eachEventCarriesTheModifiersThatCameWithItWhateverThePollEndsWith)
+    {
+        DeviceLog log(DeviceLog::Modifiers::ofEvent);
+        // The end of this poll is where the next one's events start from.
+        SDL_SetModState(KMOD_LALT);
+        log.manager().poll();
+        pushMouseMotion(1, 1, 1, 1);
+        SDL_SetModState(KMOD_LCTRL);
+        pushKeyDown(SDLK_LCTRL);
+        pushKeyDown(SDLK_q);
+        pushMouseButtonDown(SDL_BUTTON_LEFT, 2, 3, 1);
+        SDL_SetModState(KMOD_NONE);
+        pushKeyUp(SDLK_LCTRL);
+        pushMouseButtonUp(SDL_BUTTON_LEFT, 2, 3);
+        pushKeyUp(SDLK_q);
+        SDL_SetModState(KMOD_RSHIFT);
+        log.manager().poll();
+        deliverOnAnotherThread(log.manager());
+        EXPECT_THAT(log.lines(), ElementsAre("mouseMove 1 1 1 1 [alt]", "keyPress 306 [ctrl]", "keyPress 113 [ctrl]",
+                                             "mouseClick 2 3 400 [ctrl]", "keyRelease 306 []",
+                                             "mouseRelease 2 3 400 []", "keyRelease 113 []"));
+        EXPECT_EQ(log.manager().getModifiers(), (Input::KeyboardModifiers{false, false, true}))
+            << "the current state keeps its meaning";
     }
 
     TEST_F(DeviceEvents, aResizeReachesItsCallbackInsideThePollBeforeAnyEventIsDelivered)
@@ -247,6 +272,49 @@ namespace
         ASSERT_EQ(log.lines().size(), 600u);
         for (int32_t i = 0; i < 600; i++)
             EXPECT_EQ(log.lines()[size_t(i)], "mouseMove " + std::to_string(i) + " 0 1 0");
+    }
+
+    TEST_F(DeviceEvents, aCloseRequestBehindAFullRingIsReportedWithTheNextDeliveryAndTheRestStaysInOrder)
+    {
+        DeviceLog log;
+        for (int32_t i = 0; i < 600; i++)
+            pushMouseMotion(i, 0, 1, 0);
+        pushQuit();
+        pushMouseMotion(600, 0, 1, 0);
+
+        log.manager().poll();
+        EXPECT_EQ(sdlQueuedEvents(), 102u) << "the close request is taken, the rest waits";
+        EXPECT_TRUE(deliverOnAnotherThread(log.manager()));
+        log.manager().poll();
+        EXPECT_FALSE(deliverOnAnotherThread(log.manager())) << "reported once";
+
+        ASSERT_EQ(log.lines().size(), 601u);
+        for (int32_t i = 0; i <= 600; i++)
+            EXPECT_EQ(log.lines()[size_t(i)], "mouseMove " + std::to_string(i) + " 0 1 0");
+    }
+
+    TEST_F(DeviceEvents, twoCloseRequestsBehindAFullRingEndTheProcess)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        for (bool ringFullBefore : {false, true})
+        {
+            EXPECT_EXIT(
+                {
+                    DeviceLog log;
+                    for (int32_t i = 0; i < 600; i++)
+                        pushMouseMotion(i, 0, 1, 0);
+                    // A game thread that lags takes nothing meanwhile.
+                    if (ringFullBefore)
+                        log.manager().poll();
+                    pushQuit();
+                    log.manager().poll();
+                    pushQuit();
+                    log.manager().poll();
+                    std::abort();
+                },
+                testing::ExitedWithCode(0), "")
+                << (ringFullBefore ? "the ring full before the first request" : "the ring filling in its poll");
+        }
     }
 
     TEST_F(DeviceEvents, theToolsDeliverTwoThousandQueuedEventsOnOneThreadOverSeveralFrames)

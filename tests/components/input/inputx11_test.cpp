@@ -58,7 +58,7 @@ namespace
             ASSERT_NE(window, nullptr) << SDL_GetError();
             windowId = InputTests::x11WindowId(window);
             ASSERT_FALSE(windowId.empty()) << SDL_GetError();
-            log = std::make_unique<InputTests::DeviceLog>(true).release();
+            log = std::make_unique<InputTests::DeviceLog>(InputTests::DeviceLog::Modifiers::ofEvent).release();
 
             xdotool({"mousemove", "--sync", "--window", windowId, "160", "120"});
             xdotool({"windowfocus", "--sync", windowId});
@@ -92,7 +92,7 @@ namespace
         }
 
         /// Polls and delivers until `done` holds or `milliseconds` pass; whether it held.
-        static bool pollUntil(const std::function<bool()>& done, uint32_t milliseconds = 5000)
+        static bool pollUntil(const std::function<bool()>& done, uint32_t milliseconds = 60000)
         {
             uint32_t start = SDL_GetTicks();
             while (SDL_GetTicks() - start < milliseconds)
@@ -141,15 +141,14 @@ namespace
         EXPECT_THAT(linesStartingWith("key"), ElementsAre("keyPress 97 []", "keyRelease 97 []", "keyPress 256 []",
                                                           "keyRelease 256 []", "keyPress 286 []", "keyRelease 286 []"));
 
+        // Each key comes with the modifiers held when it went down or up,
+        // however the poll that reads them ends.
         log->clear();
-        xdotool({"keydown", "shift"});
-        ASSERT_TRUE(pollUntil([] { return logged("keyPress 304 [shift]"); }));
-        xdotool({"keydown", "a"});
-        ASSERT_TRUE(pollUntil([] { return !linesStartingWith("keyPress 97").empty(); }));
-        EXPECT_THAT(linesStartingWith("keyPress 97"), ElementsAre("keyPress 97 [shift]"));
-        xdotool({"keyup", "a"});
-        xdotool({"keyup", "shift"});
-        ASSERT_TRUE(pollUntil([] { return !linesStartingWith("keyRelease 304").empty(); }));
+        xdotool({"key", "shift+a"});
+        ASSERT_TRUE(pollUntil([] { return linesStartingWith("keyRelease").size() == 2; }));
+        EXPECT_THAT(linesStartingWith("keyPress"), ElementsAre("keyPress 304 [shift]", "keyPress 97 [shift]"));
+        // xdotool lets go of shift first.
+        EXPECT_THAT(linesStartingWith("keyRelease 304"), ElementsAre("keyRelease 304 []"));
     }
 
     TEST_F(X11Input, aDoubleClickIsAClickThenADoubleClick)

@@ -35,9 +35,10 @@ namespace
     using testing::HasSubstr;
 
     // Return and Caps Lock each bind two actions: one that comes before the
-    // other in action order, and one an ordinary key would not.
+    // other in action order, and one an ordinary key would not. Q quits with
+    // ctrl and opens the quests without.
     const char* const testHotkeys =
-        "[Pause]\nkey = 19\n\n[Quit]\nkey = 113\nctrl = 1\n\n[Accept]\nkey = 13\n\n"
+        "[Pause]\nkey = 19\n\n[Quit]\nkey = 113\nctrl = 1\n\n[ToggleQuests]\nkey = 113\n\n[Accept]\nkey = 13\n\n"
         "[Reject]\nkey = 13\n\n[ToggleInventory]\nkey = 301\n\n[SpellHotkeyF5]\nkey = 286\n";
 
     /// An engine input manager as the game runs it: polled on the test's
@@ -127,11 +128,25 @@ namespace
     }
 
     const std::vector<TickCase> tickCases = {
-        {"aLeftClickWithinOneTickAnnouncesOnlyItsRelease",
-         {{[](Scene&) { leftDown(10, 20), leftUp(10, 20); },
+        {"aLeftClickWithinOneTickIsItsPressWhereItWasMadeThenItsReleaseAtTheTicksEnd",
+         {{[](Scene&) { leftDown(10, 20), pushMouseMotion(30, 40, 20, 20), leftUp(30, 40); },
            false,
-           {"gui begin", "gui mouseDown 10 20 400", "gui mouseUp 10 20 400", "mouse LeftButtonReleased 10 20 up",
-            "gui end"}}}},
+           {"gui begin", "gui mouseDown 10 20 400", "gui move 30 40 20 20", "mouse MouseMoved 30 40 down",
+            "gui mouseUp 30 40 400", "gui end", "mouse LeftButtonPressed 10 20 down",
+            "mouse LeftButtonReleased 30 40 up"}},
+          {nothing, false, {"gui begin", "gui end"}}}},
+        {"aDoubleClickWithinOneTickIsTwoClicks",
+         {{[](Scene&) { leftDown(10, 20), leftUp(10, 20), leftDown(10, 20, 2), leftUp(10, 20); },
+           false,
+           {"gui begin", "gui mouseDown 10 20 400", "gui mouseUp 10 20 400", "gui mouseDown 10 20 400 double",
+            "gui mouseUp 10 20 400", "gui end", "mouse LeftButtonPressed 10 20 down",
+            "mouse LeftButtonReleased 10 20 up", "mouse LeftButtonPressed 10 20 down",
+            "mouse LeftButtonReleased 10 20 up"}}}},
+        {"aRightClickWithinOneTickIsAClickToo",
+         {{[](Scene&) { pushMouseButtonDown(SDL_BUTTON_RIGHT, 7, 8, 1), pushMouseButtonUp(SDL_BUTTON_RIGHT, 7, 8); },
+           false,
+           {"gui begin", "gui mouseDown 7 8 401", "gui mouseUp 7 8 401", "gui end", "mouse RightButtonPressed 7 8 down",
+            "mouse RightButtonReleased 7 8 up"}}}},
         {"aLeftPressHeldOverTheTickIsAnnouncedOnceAtItsEndAndItsReleaseInTheTickOfTheRelease",
          {{[](Scene&) { leftDown(10, 20); },
            false,
@@ -197,10 +212,22 @@ namespace
           {[](Scene& s) { s.gui->itemActive = true, pushMouseMotion(3, 4, 2, 2); },
            false,
            {"gui begin", "gui move 3 4 2 2", "gui end"}}}},
-        {"mouseActionsCarryTheModifiersOfTheTicksStart",
-         {{[](Scene&) { SDL_SetModState(KMOD_LSHIFT), leftDown(1, 1); },
+        // SDL records modifiers with key events only.
+        {"aClickCarriesTheModifiersTheKeysBeforeItLeftNotThoseOfTheTicksEnd",
+         {{[](Scene&)
+           {
+               SDL_SetModState(KMOD_LSHIFT), pushKeyDown(SDLK_LSHIFT), leftDown(1, 1);
+               SDL_SetModState(KMOD_NONE), pushKeyUp(SDLK_LSHIFT);
+           },
            false,
-           {"gui begin", "gui mouseDown 1 1 400", "gui end", "mouse LeftButtonPressed 1 1 down [shift]"}}}},
+           {"gui begin", "gui keyDown 304 [shift]", "gui mouseDown 1 1 400", "gui keyUp 304", "gui end",
+            "mouse LeftButtonPressed 1 1 down [shift]"}},
+          {[](Scene&) { SDL_SetModState(KMOD_LCTRL), leftUp(1, 1); },
+           false,
+           {"gui begin", "gui mouseUp 1 1 400", "mouse LeftButtonReleased 1 1 up", "gui end"}},
+          {[](Scene&) { pushMouseMotion(2, 2, 1, 1); },
+           false,
+           {"gui begin", "gui move 2 2 1 1", "mouse MouseMoved 2 2 up [ctrl]", "gui end"}}}},
         {"theWheelDoesNothing", {{[](Scene&) { pushMouseWheel(0, 3); }, false, {"gui begin", "gui end"}}}},
         {"textAndKeyReleasesReachTheGuiOnly",
          {{[](Scene&) { pushText("x"), pushKeyUp(SDLK_RETURN); },
@@ -232,12 +259,23 @@ namespace
                    {"gui end"}})}}},
         {"aBindingWithCtrlMatchesOnlyWithCtrlHeld",
          {{[](Scene&) { pushKeyDown(SDLK_q); }, false,
-           joined({{"gui begin", "gui keyDown 113"}, allThree("keyPress 113"), {"gui end"}})},
+           joined({{"gui begin", "gui keyDown 113"}, allThree("keyPress 113"), allThree("ToggleQuests"), {"gui end"}})},
           {[](Scene&) { SDL_SetModState(KMOD_RCTRL), pushKeyDown(SDLK_q); }, false,
            joined({{"gui begin", "gui keyDown 113 [ctrl]"},
                    allThree("keyPress 113 ctrl"),
                    allThree("Quit"),
                    {"gui end"}})}}},
+        {"aQuickCtrlQWithinOneTickQuits",
+         {{[](Scene&)
+           {
+               SDL_SetModState(KMOD_LCTRL), pushKeyDown(SDLK_LCTRL), pushKeyDown(SDLK_q);
+               SDL_SetModState(KMOD_NONE), pushKeyUp(SDLK_LCTRL), pushKeyUp(SDLK_q);
+           },
+           false,
+           joined({{"gui begin", "gui keyDown 306 [ctrl]", "gui keyDown 113 [ctrl]"},
+                   allThree("keyPress 113 ctrl"),
+                   allThree("Quit"),
+                   {"gui keyUp 306", "gui keyUp 113", "gui end"}})}}},
         {"closingTheWindowAnnouncesQuitAfterTheTicksOtherEvents",
          {{[](Scene&) { pushQuit(), pushKeyDown(SDLK_F5); }, false,
            joined({{"gui begin", "gui keyDown 286"},
@@ -289,6 +327,7 @@ namespace
         std::vector<Hotkey> expected(Engine::keyboardInputActionCount);
         expected[0] = Hotkey(19, false, false, false);
         expected[1] = Hotkey(113, false, true, false);
+        expected[11] = Hotkey(113, false, false, false);
         expected[8] = Hotkey(13, false, false, false);
         expected[9] = Hotkey(13, false, false, false);
         expected[10] = Hotkey(301, false, false, false);

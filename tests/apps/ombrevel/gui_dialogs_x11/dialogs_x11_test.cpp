@@ -10,27 +10,24 @@
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/tempdir.h>
+#include <tests/fixtures/waituntil.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
 {
     using namespace std::chrono_literals;
-    /// Runs xdotool on this process's X server.
-    void xdotool(std::vector<std::string> arguments)
-    {
-        StartupTests::runXTool("xdotool", std::move(arguments));
-    }
 
-    /// The game as a user starts it on the synthetic data, with the presses a
-    /// loaded machine needs held.
+    /// The game as a user starts it on the synthetic data, and ordinary clicks
+    /// and key presses into it.
     class Game
     {
         static const StartupTests::Stage& synthetic(const StartupTests::Stage& stage)
@@ -45,12 +42,7 @@ namespace
         /// A left click at a point of the game window.
         void click(int32_t x, int32_t y)
         {
-            window.pointAt(x, y);
-            // Held for a moment: a press and release inside one tick of a
-            // loaded machine would reach the town as no click at all.
-            xdotool({"mousedown", "1"});
-            std::this_thread::sleep_for(300ms);
-            xdotool({"mouseup", "1"});
+            window.click(x, y);
             // Away again, so a screenshot shows no hover.
             window.pointAt(5, 5);
         }
@@ -64,31 +56,18 @@ namespace
             return StartupTests::runXTool("convert", {shot, "-depth", "8", "rgb:-"}).out;
         }
 
-        /// Holds a key for a while, so that a game tick sees it down (a loaded
-        /// machine polls the window seldom enough to pass a short press and
-        /// its release to the game in one tick, which then sees no key at
-        /// all), but less than the X server's repeat delay and the half second
-        /// after which a held arrow steps again.
+        /// Presses and releases a key in the game window.
         void key(const std::string& name)
         {
             window.focus();
-            xdotool({"keydown", name});
-            std::this_thread::sleep_for(400ms);
-            xdotool({"keyup", name});
-            std::this_thread::sleep_for(500ms);
+            window.key(name);
         }
 
-        /// Waits (up to `timeout`) until the condition holds on the window.
-        bool waitFor(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s)
+        /// Waits until the condition holds on the window.
+        bool waitFor(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = Fixtures::desktopDeadline)
         {
-            auto deadline = std::chrono::steady_clock::now() + timeout;
-            while (std::chrono::steady_clock::now() < deadline)
-            {
-                if (condition())
-                    return true;
-                std::this_thread::sleep_for(250ms);
-            }
-            return false;
+            return Fixtures::waitUntil(condition, timeout);
         }
 
         std::string pixel(int32_t x, int32_t y) const { return window.pixel(x, y); }
@@ -96,6 +75,12 @@ namespace
         StartupTests::Stage stage;
         StartupTests::GameWindow window;
     };
+
+    /// The town's ground pieces are palette entries 40 and 41.
+    bool isGround(const std::string& pixel)
+    {
+        return pixel == "srgb(40,215,37)" || pixel == "srgb(41,214,44)";
+    }
 
     std::string srgb(const Fixtures::PaletteBuilder& palette, uint8_t index)
     {
@@ -144,7 +129,7 @@ namespace
         game.click(multiPlayerX, okY);
         EXPECT_TRUE(game.waitFor([&] { return game.pixel(probeX, 400) == menuBackground; }));
 
-        EXPECT_EQ(game.window.terminate(15s), 0) << game.window.output();
+        EXPECT_EQ(game.window.terminate(), 0) << game.window.output();
     }
 }
 
@@ -167,14 +152,14 @@ namespace
         const Fixtures::PaletteBuilder palette = Fixtures::PaletteBuilder::distinct(0);
         Game game({"--level", "0", "--seed", "1"});
         ASSERT_TRUE(game.window.findWindow()) << game.window.output();
-        std::this_thread::sleep_for(2s);
+        // Open ground of the town, away from the hero: the town is on screen.
+        ASSERT_TRUE(game.waitFor([&] { return isGround(game.pixel(280, 280)); })) << "no town";
 
         // Find the smith on screen, walking up the town, where he stands,
-        // while he is out of view; then click on him until his dialog opens:
-        // a loaded machine may lose a click.
+        // while he is out of view; then click on him once.
         const std::string frame = srgb(palette, boxColour);
-        bool opened = false;
-        for (int32_t attempt = 0; attempt < 8 && !opened; attempt++)
+        std::optional<std::pair<int32_t, int32_t>> smith;
+        auto findSmith = [&]
         {
             int32_t width = 0;
             const std::string pixels = game.screenshot(width);
@@ -195,33 +180,30 @@ namespace
             }
             // Above the control panel only: a click there would not reach the town.
             if (count > 100 && sumY / count < 800)
-            {
-                game.click(int32_t(sumX / count), int32_t(sumY / count));
-                opened = game.waitFor([&] { return game.pixel(narrowBoxLeft + 1, boxMiddleY) == frame; }, 10s);
-            }
-            else
-            {
-                game.click(640, 200);
-                std::this_thread::sleep_for(4s);
-            }
+                smith = std::pair{int32_t(sumX / count), int32_t(sumY / count)};
+            return smith.has_value();
+        };
+        // Each click walks the hero up the town as far as the view reaches;
+        // the smith comes into view on the way, or a further walk is needed.
+        const auto walkDeadline = std::chrono::steady_clock::now() + Fixtures::desktopDeadline;
+        while (!findSmith() && std::chrono::steady_clock::now() < walkDeadline)
+        {
+            game.click(640, 200);
+            game.waitFor(findSmith, 10s);
         }
-        ASSERT_TRUE(opened) << "no dialog opened by the smith";
+        ASSERT_TRUE(smith) << "the smith never came into view";
+        game.click(smith->first, smith->second);
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(narrowBoxLeft + 1, boxMiddleY) == frame; }))
+            << "no dialog opened by the smith";
         EXPECT_NE(game.pixel(narrowBoxLeft - 1, boxMiddleY), frame);
         EXPECT_EQ(game.pixel(narrowBoxLeft + 318, boxMiddleY), frame);
 
         // Down to the talk line, Enter: the talk dialog, narrow too; Enter on
-        // "Gossip": the wide popup. A key that a loaded machine lost is
-        // pressed again: wherever the keys stopped, the same three lead on
-        // to the popup (the talk dialog has one option only).
-        bool gossip = false;
-        for (int32_t attempt = 0; attempt < 3 && !gossip; attempt++)
-        {
-            game.key("Down");
-            game.key("Return");
-            game.key("Return");
-            gossip = game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; }, 8s);
-        }
-        ASSERT_TRUE(gossip) << "no gossip";
+        // "Gossip": the wide popup.
+        game.key("Down");
+        game.key("Return");
+        game.key("Return");
+        ASSERT_TRUE(game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; })) << "no gossip";
 
         // Pause closes the popup, then the talk dialog: the smith's dialog shows again.
         game.key("Pause");
@@ -234,16 +216,10 @@ namespace
             << "the smith's dialog did not come back";
 
         // A click on the buy line, the fourth line below the two header rows:
-        // the wide list of the smith's stock. Clicked again when a loaded
-        // machine lost the click.
-        bool shop = false;
-        for (int32_t attempt = 0; attempt < 3 && !shop; attempt++)
-        {
-            game.click(640, buyLineY);
-            shop = game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; }, 10s);
-        }
-        EXPECT_TRUE(shop) << "no shop";
+        // the wide list of the smith's stock.
+        game.click(640, buyLineY);
+        EXPECT_TRUE(game.waitFor([&] { return game.pixel(wideBoxLeft + 1, boxMiddleY) == frame; })) << "no shop";
 
-        EXPECT_EQ(game.window.terminate(15s), 0) << game.window.output();
+        EXPECT_EQ(game.window.terminate(), 0) << game.window.output();
     }
 }

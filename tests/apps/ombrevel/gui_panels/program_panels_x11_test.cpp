@@ -11,14 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-    using namespace std::chrono_literals;
     namespace Synthetic = Fixtures::SyntheticPanels;
 
     // The 1280 x 960 window and the synthetic panel sizes place everything.
@@ -38,21 +35,17 @@ namespace
         return StartupTests::srgb({palette.red(i), palette.green(i), palette.blue(i)});
     }
 
-    /// Waits (up to 15 seconds) until the point shows the colour; the colour it last showed.
+    /// Waits until the point shows the colour; the colour it last showed.
     std::string waitForPixel(const StartupTests::GameWindow& game, int32_t x, int32_t y, const std::string& expected)
     {
-        return game.waitFor(
-            {{x, y}}, [&](size_t, const std::string& seen) { return seen == expected; }, 15s)[0];
+        return game.waitFor({{x, y}}, [&](size_t, const std::string& seen) { return seen == expected; })[0];
     }
 
-    /// Waits (up to 15 seconds) until the point shows another colour than
-    /// `before`; the colour it shows then.
+    /// Waits until the point shows another colour than `before`; the colour
+    /// it shows then.
     std::string waitForChange(const StartupTests::GameWindow& game, int32_t x, int32_t y, const std::string& before)
     {
-        // A frame's time first, so that the click has had one to act on.
-        std::this_thread::sleep_for(200ms);
-        return game.waitFor(
-            {{x, y}}, [&](size_t, const std::string& seen) { return seen != before; }, 15s)[0];
+        return game.waitFor({{x, y}}, [&](size_t, const std::string& seen) { return seen != before; })[0];
     }
 
     TEST(PanelsProgramX11, ThePanelButtonsAndTheSpellMenuWorkWithRealClicks)

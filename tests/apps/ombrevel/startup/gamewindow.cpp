@@ -1,6 +1,7 @@
 #include <tests/apps/ombrevel/startup/gamewindow.h>
 
 #include <csignal>
+#include <thread>
 
 namespace StartupTests
 {
@@ -52,18 +53,23 @@ namespace StartupTests
         runXTool("xdotool", {"mousemove", "--sync", "--window", mWindow, std::to_string(x), std::to_string(y)});
     }
 
-    void GameWindow::click(int x, int y, int count) const
+    void GameWindow::click(int x, int y) const
     {
         pointAt(x, y);
-        if (count == 1)
-            runXTool("xdotool", {"click", "1"});
-        else
-            runXTool("xdotool", {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+        runXTool("xdotool", {"click", "1"});
+    }
+
+    void GameWindow::doubleClick(int x, int y) const
+    {
+        pointAt(x, y);
+        // Well within the window system's double-click time.
+        runXTool("xdotool", {"click", "--repeat", "2", "--delay", "60", "1"});
     }
 
     void GameWindow::key(const std::string& name) const
     {
-        runXTool("xdotool", {"key", "--window", mWindow, name});
+        // To the focused window, as a person types.
+        runXTool("xdotool", {"key", name});
     }
 
     std::string GameWindow::pixel(int x, int y) const
@@ -77,6 +83,26 @@ namespace StartupTests
                                                  std::chrono::milliseconds timeout) const
     {
         return waitForPixels(mWindow, screenshotFile(), pixels, wanted, timeout);
+    }
+
+    std::string GameWindow::waitForTitle(const std::function<bool(const std::string&)>& wanted,
+                                         std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true)
+        {
+            std::string title = runXTool("xdotool", {"getwindowname", mWindow}).out;
+            if (wanted(title) || std::chrono::steady_clock::now() > deadline)
+                return title;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    std::optional<int> GameWindow::waitForExit(std::chrono::milliseconds limit)
+    {
+        if (mProcess->runsFor(limit))
+            return std::nullopt;
+        return mProcess->wait(0ms).exitStatus;
     }
 
     int GameWindow::terminate(std::chrono::milliseconds limit)

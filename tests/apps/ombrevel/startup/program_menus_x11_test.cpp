@@ -7,6 +7,7 @@
 
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/syntheticinterface.h>
+#include <tests/fixtures/waituntil.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -67,7 +67,7 @@ namespace
             game.click(640, 453);
             EXPECT_TRUE(waitForColour(game, menuCorners, srgb(selectHero)));
             // Warrior at (262, 278) of the menu, 320 x 33.
-            game.click(742, 534, 2);
+            game.doubleClick(742, 534);
             std::vector<std::string> seen =
                 game.waitFor(townGround, [](size_t, const std::string& pixel) { return isGround(pixel); });
             ASSERT_TRUE(isGround(seen[0])) << seen[0];
@@ -80,10 +80,8 @@ namespace
             EXPECT_FALSE(isGround(titleColour));
             // "Save Game" centred at y 367 to 412.
             game.click(640, 389);
-            auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (!std::filesystem::exists(save) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(100ms);
-            ASSERT_TRUE(std::filesystem::exists(save)) << game.output();
+            ASSERT_TRUE(Fixtures::waitUntil([&] { return std::filesystem::exists(save); }, Fixtures::desktopDeadline))
+                << game.output();
             // The game runs on: the title is gone and the program still there.
             seen = game.waitFor(title, [&](size_t, const std::string& pixel) { return pixel != titleColour; });
             EXPECT_NE(seen[0], titleColour);
@@ -101,7 +99,7 @@ namespace
             // at (26, 207), 180 x 76.
             game.click(742, 633);
             EXPECT_TRUE(waitForColour(game, {{436, 485}}, srgb(portraits[3])));
-            game.click(742, 633, 2);
+            game.doubleClick(742, 633);
             std::vector<std::string> seen =
                 game.waitFor(townGround, [](size_t, const std::string& pixel) { return isGround(pixel); });
             EXPECT_TRUE(isGround(seen[0])) << seen[0];
@@ -123,14 +121,14 @@ namespace
         EXPECT_TRUE(waitForColour(game, menuCorners, srgb(mainMenu)));
         game.click(640, 453);
         EXPECT_TRUE(waitForColour(game, menuCorners, srgb(selectHero)));
-        game.click(742, 633, 2);
+        game.doubleClick(742, 633);
         // The clicks are taken in order: the load has been tried when Cancel,
         // at (427, 422) of the menu, brings back the start menu.
         game.click(817, 679);
         EXPECT_TRUE(waitForColour(game, menuCorners, srgb(mainMenu)));
         // "Exit Diablo" at (65, 363), 510 x 42.
         game.click(640, 624);
-        ASSERT_FALSE(game.process().runsFor(15s)) << "Exit Diablo did not end the program";
+        ASSERT_TRUE(game.waitForExit()) << "Exit Diablo did not end the program";
         const Fixtures::ProcessResult& result = game.process().wait(0ms);
         EXPECT_EQ(result.exitStatus, 0);
         size_t reports = 0;

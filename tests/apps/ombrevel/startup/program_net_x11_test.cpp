@@ -6,6 +6,7 @@
 #include <tests/apps/ombrevel/startup/gamewindow.h>
 
 #include <tests/fixtures/subprocess.h>
+#include <tests/fixtures/waituntil.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -81,7 +81,7 @@ namespace
 
         /// Waits for the X server and the game's window; false when either did
         /// not come in time.
-        bool waitForWindow(std::chrono::milliseconds timeout = 30s)
+        bool waitForWindow(std::chrono::milliseconds timeout = Fixtures::desktopDeadline)
         {
             const auto deadline = std::chrono::steady_clock::now() + timeout;
             while (std::chrono::steady_clock::now() < deadline && !readInfo())
@@ -122,17 +122,12 @@ namespace
                                                mServer);
         }
 
-        /// Presses and releases the left button at (x, y) of the window, as a
-        /// person does: a software-rendered frame can take a few hundred
-        /// milliseconds, so the button stays down across several.
+        /// An ordinary left click at (x, y) of the window.
         void click(int x, int y) const
         {
             tool("xdotool", {"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
             tool("xdotool", {"windowfocus", "--sync", window});
-            std::this_thread::sleep_for(300ms);
-            tool("xdotool", {"mousedown", "1"});
-            std::this_thread::sleep_for(1000ms);
-            tool("xdotool", {"mouseup", "1"});
+            tool("xdotool", {"click", "1"});
         }
 
         /// What the game has written to standard output so far.
@@ -180,6 +175,12 @@ namespace
     // translucent panel over the town, and the town's ground beyond both edges.
     constexpr const char* titleBarColour = "srgb(41,74,122)";
 
+    /// The town's ground pieces are palette entries 40 and 41.
+    bool isGround(const std::string& colour)
+    {
+        return colour == "srgb(40,215,37)" || colour == "srgb(41,214,44)";
+    }
+
     bool isDark(const std::string& colour)
     {
         int r = 255, g = 255, b = 255;
@@ -197,18 +198,19 @@ namespace
         // the two xvfb-runs never pick the same one.
         const auto clientStart = std::chrono::steady_clock::now();
         GameOnOwnDisplay client({"--connect", "127.0.0.1"});
-        while (std::chrono::steady_clock::now() - clientStart < 20s &&
+        while (std::chrono::steady_clock::now() - clientStart < Fixtures::desktopDeadline &&
                client.output().find("RECEIVED MAP\n\n") == std::string::npos)
             if (!client.process->runsFor(100ms))
                 break;
-        ASSERT_NE(client.output().find("RECEIVED MAP\n\n"), std::string::npos) << "no map within 20 s:\n"
+        ASSERT_NE(client.output().find("RECEIVED MAP\n\n"), std::string::npos) << "no map in time:\n"
                                                                                << client.transcript();
         ASSERT_TRUE(client.waitForWindow()) << client.transcript();
 
         // The server draws the window from its next frame on.
         const std::vector<std::string> joined = server.waitFor(
             "joined", {{300, 5}, {590, 5}, {590, 190}, {610, 190}, {590, 210}},
-            [](size_t i, const std::string& colour) { return i != 0 || colour == titleBarColour; }, 10s);
+            [](size_t i, const std::string& colour) { return i != 0 || colour == titleBarColour; },
+            Fixtures::desktopDeadline);
         EXPECT_EQ(joined[0], titleBarColour);
         EXPECT_EQ(joined[1], titleBarColour);
         EXPECT_TRUE(isDark(joined[2]));
@@ -218,24 +220,25 @@ namespace
         // Open ground up and to the left of the client's hero, which the view
         // keeps at the window's centre: once the hero walks, the whole town
         // moves under it. On the server, where the view follows the server's
-        // own hero, only the walking hero and the statistics change.
+        // own hero, only the walking hero and the statistics change. The
+        // client draws the town once its hero is in the world, and from then
+        // on a click walks it.
+        const std::vector<std::string> ground = client.waitFor(
+            "client-town", {{400, 300}}, [](size_t, const std::string& colour) { return isGround(colour); },
+            Fixtures::desktopDeadline);
+        ASSERT_TRUE(isGround(ground[0])) << "the client shows no town: " << ground[0];
         const std::string clientBefore = client.screenshot("client-before");
         const std::string serverBefore = server.screenshot("server-before");
         const long windowPixels = 1280L * 960L;
-        // On a loaded machine a frame can outlast the button's press, and the
-        // first click may land before the freshly joined hero takes input: a
-        // person clicks again, and so does the test, at most three times.
+        client.click(400, 300);
         long clientMoved = 0;
-        for (int attempt = 0; attempt < 3 && clientMoved < windowPixels / 10; attempt++)
-        {
-            client.click(400, 300);
-            const auto walkDeadline = std::chrono::steady_clock::now() + 8s;
-            while (std::chrono::steady_clock::now() < walkDeadline && clientMoved < windowPixels / 10)
+        Fixtures::waitUntil(
+            [&]
             {
-                std::this_thread::sleep_for(500ms);
                 clientMoved = StartupTests::differingPixels(clientBefore, client.screenshot("client-after"));
-            }
-        }
+                return clientMoved >= windowPixels / 10;
+            },
+            Fixtures::desktopDeadline);
         EXPECT_GE(clientMoved, windowPixels / 10) << "the client's view did not follow a walking hero";
         const long serverMoved = StartupTests::differingPixels(serverBefore, server.screenshot("server-after"));
         EXPECT_GE(serverMoved, 0);
@@ -245,7 +248,7 @@ namespace
         server.signal(SIGTERM);
         for (GameOnOwnDisplay* game : {&client, &server})
         {
-            ASSERT_FALSE(game->process->runsFor(15s)) << "a game ignored SIGTERM";
+            ASSERT_FALSE(game->process->runsFor(Fixtures::desktopDeadline)) << "a game ignored SIGTERM";
             const Fixtures::ProcessResult& result = game->process->wait(0ms);
             EXPECT_EQ(result.exitStatus, 0) << game->transcript();
             EXPECT_EQ(result.signal, 0);

@@ -7,45 +7,52 @@
 
 #include <tests/fixtures/subprocess.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
-    using namespace std::chrono_literals;
     using StartupTests::GameWindow;
+    using StartupTests::Pixel;
     using StartupTests::Stage;
 
-    void xdotool(std::vector<std::string> arguments)
+    /// The town's ground pieces are palette entries 40 and 41.
+    bool isGround(const std::string& pixel)
     {
-        StartupTests::runXTool("xdotool", std::move(arguments));
+        return pixel == "srgb(40,215,37)" || pixel == "srgb(41,214,44)";
     }
 
-    /// The pointer over the window, which then takes the keyboard.
-    void focus(const GameWindow& game)
+    // Open ground of the synthetic town, away from the hero's sprite.
+    const std::vector<Pixel> townGround = {{280, 280}};
+    // Where the pause menu's title shows over the town.
+    const std::vector<Pixel> pauseTitle = {{640, 272}};
+
+    /// Waits until the town shows at the place of the pause menu's title
+    /// (`townColour`, what is there without the menu) or until something
+    /// else does (`shown`).
+    bool waitForPauseMenu(const GameWindow& game, bool shown, const std::string& townColour)
+    {
+        std::vector<std::string> seen =
+            game.waitFor(pauseTitle, [&](size_t, const std::string& pixel) { return (pixel != townColour) == shown; });
+        return (seen[0] != townColour) == shown;
+    }
+
+    /// Waits for the town on screen, with the pointer over the window, which
+    /// then takes the keyboard; the colour at the place of the pause menu's
+    /// title.
+    std::string waitForTheTown(const GameWindow& game)
     {
         game.pointAt(200, 200);
         game.focus();
-    }
-
-    /// Holds ctrl while q is pressed, as a person does. The game reads the
-    /// modifiers as its last poll left them, and a software-rendered frame
-    /// can take a few hundred milliseconds: ctrl is held well around q.
-    void quitChord(const GameWindow& game)
-    {
-        focus(game);
-        xdotool({"keydown", "ctrl"});
-        std::this_thread::sleep_for(1000ms);
-        xdotool({"key", "q"});
-        std::this_thread::sleep_for(1000ms);
-        xdotool({"keyup", "ctrl"});
+        std::vector<std::string> seen =
+            game.waitFor(townGround, [](size_t, const std::string& pixel) { return isGround(pixel); });
+        EXPECT_TRUE(isGround(seen[0])) << "no town: " << seen[0];
+        return game.pixel(pauseTitle[0].x, pauseTitle[0].y);
     }
 
     TEST(GameProgramX11, theTownShowsWithTheFrameRateTitleAndOnlyASecondCloseRequestEndsAPausedGame)
@@ -55,27 +62,28 @@ namespace
         GameWindow game(stage, {"--level", "0", "--seed", "1"});
         ASSERT_TRUE(game.findWindow()) << game.output();
 
-        std::string title;
         const std::regex rate(R"(Ombrevel \([0-9]+(\.[0-9]+)? FPS\))");
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline && !std::regex_match(title, rate))
-        {
-            title = StartupTests::runXTool("xdotool", {"getwindowname", game.id()}).out;
-            std::this_thread::sleep_for(100ms);
-        }
+        const std::string title = game.waitForTitle([&](const std::string& t) { return std::regex_match(t, rate); });
         EXPECT_TRUE(std::regex_match(title, rate)) << title;
 
-        // Open ground of the synthetic town, away from the hero's sprite: the
-        // town's ground pieces are palette entries 40 and 41.
-        EXPECT_THAT(game.pixel(280, 280), testing::AnyOf("srgb(40,215,37)", "srgb(41,214,44)"));
+        const std::string town = waitForTheTown(game);
+        game.key("Pause");
+        ASSERT_TRUE(waitForPauseMenu(game, true, town));
+        // Quit, then Pause again: once the menu is gone, the game has taken
+        // the quit key while paused and run on.
+        game.key("ctrl+q");
+        game.key("Pause");
+        ASSERT_TRUE(waitForPauseMenu(game, false, town));
+        EXPECT_TRUE(game.process().runsFor(std::chrono::milliseconds(0))) << "Quit ended a paused game";
 
-        focus(game);
-        xdotool({"key", "Pause"});
-        quitChord(game);
-        EXPECT_TRUE(game.process().runsFor(1500ms)) << "Quit ended a paused game";
+        game.key("Pause");
+        ASSERT_TRUE(waitForPauseMenu(game, true, town));
         game.process().signal(SIGTERM);
-        EXPECT_TRUE(game.process().runsFor(1500ms)) << "the first close request ended a paused game";
-        EXPECT_EQ(game.terminate(10s), 0) << game.output();
+        // Nothing shows that a paused game has taken a close request and
+        // ignored it: the game is given a while to end, and must not.
+        EXPECT_TRUE(game.process().runsFor(std::chrono::milliseconds(1500)))
+            << "the first close request ended a paused game";
+        EXPECT_EQ(game.terminate(), 0) << game.output();
     }
 
     TEST(GameProgramX11, theQuitKeyEndsTheGameWithStatusZero)
@@ -84,9 +92,10 @@ namespace
         stage.useSyntheticGame();
         GameWindow game(stage, {"--level", "0", "--seed", "1"});
         ASSERT_TRUE(game.findWindow()) << game.output();
-        quitChord(game);
-        ASSERT_FALSE(game.process().runsFor(15s));
-        const Fixtures::ProcessResult& result = game.process().wait(0ms);
+        (void)waitForTheTown(game);
+        game.key("ctrl+q");
+        ASSERT_TRUE(game.waitForExit()) << "ctrl+q did not end the game";
+        const Fixtures::ProcessResult& result = game.process().wait(std::chrono::milliseconds(0));
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.signal, 0);
     }
