@@ -157,7 +157,10 @@ namespace GuiMisc
         Render::drawGui(mFrameDump, *this);
         Render::draw();
 
-        mSchedule.frameDrawn(std::exchange(mInputSeen, false), std::exchange(mAnimating, false));
+        // Input the bridge holds back for the next frames counts as input
+        // until they have shown it.
+        const bool input = std::exchange(mInputSeen, false) || mBridge->hasWaitingEvents();
+        mSchedule.frameDrawn(input, std::exchange(mAnimating, false));
         if (mSchedule.waitForInput())
         {
             // Whatever wakes the wait (input, or a window event such as an
