@@ -176,21 +176,42 @@ namespace
     {
         Window window;
         Fixtures::InDirectory inWorkspace(workspace().root().path());
-        uint64_t textureBytes = 0;
-        Render::loadTilesetSprite("levels/towndata/town.cel", "levels/towndata/town.min", true)->destroy();
-        for (auto _ : state)
+        // Textures are made on a pillar's first use: every pillar is asked for.
+        auto load = []
         {
             std::unique_ptr<Render::SpriteGroup> group =
                 Render::loadTilesetSprite("levels/towndata/town.cel", "levels/towndata/town.min", true);
+            Render::FrameOffset offset;
+            for (size_t i = 0; i < group->size(); i++)
+                group->placedFrame(i, offset);
+            return group;
+        };
+        load()->destroy();
+        uint64_t textureBytes = 0;
+        size_t textures = 0;
+        for (auto _ : state)
+        {
+            std::unique_ptr<Render::SpriteGroup> group = load();
             Window::finish();
             state.PauseTiming();
             if (group->size() != pillars - 1)
                 std::abort();
-            textureBytes = group->size() * 64 * 256 * 4;
+            textureBytes = 0;
+            textures = 0;
+            for (size_t i = 0; i < group->size(); i++)
+            {
+                if ((*group)[i] == nullptr)
+                    continue;
+                int32_t width = 0;
+                int32_t height = 0;
+                Render::spriteSize((*group)[i], width, height);
+                textureBytes += uint64_t(width) * uint64_t(height) * 4;
+                textures++;
+            }
             group->destroy();
             state.ResumeTiming();
         }
-        state.counters["textures"] = double(pillars - 1);
+        state.counters["textures"] = double(textures);
         state.counters["MiB"] = double(textureBytes) / double(1 << 20);
     }
     BENCHMARK(BM_LoadTilesetSprite)->Unit(benchmark::kMillisecond)->UseRealTime();

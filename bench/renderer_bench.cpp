@@ -1,8 +1,11 @@
 // The game renderer's two hot paths. A full frame of the synthetic town at
 // 1280 x 960 under Mesa's llvmpipe (offscreen), with the hero and 200
 // objects: claiming a state, filling it from the world as the game loop
-// does, handing it over and drawing it, in milliseconds per frame, with the
-// heap allocations per frame after warm-up. And the sprite cache at its
+// does, handing it over, drawing and presenting it and waiting with glFinish
+// until the rasteriser is done, in milliseconds of wall time per frame, with
+// the heap allocations per frame after warm-up. Beside it the floor every
+// frame of that size pays: one opaque 1280 x 960 texture drawn, presented
+// and finished in the same kind of window. And the sprite cache at its
 // capacity of 1,024 over a loader that makes no textures: 10^6 hits, and 10^5
 // misses that evict, per iteration (items per second: lookups).
 
@@ -11,6 +14,7 @@
 #include <apps/ombrevel/kzrender/spriteloader.h>
 #include <apps/ombrevel/kzworld/engineservices.h>
 #include <bench/allocationcounter.h>
+#include <components/render/glfunctions.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
@@ -20,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,40 @@ namespace
 
         KzRender::RenderState* current = nullptr;
     };
+
+    /// Waits until the rasteriser has drawn every command given so far.
+    void finish()
+    {
+        static auto glFinish = reinterpret_cast<PFNGLFINISHPROC>(SDL_GL_GetProcAddress("glFinish"));
+        glFinish();
+    }
+
+    void BM_ScreenQuad(benchmark::State& bench)
+    {
+        KzRenderTesting::useSyntheticGame();
+        Fixtures::processResources().copyShaders(OMBREVEL_SHIPPED_RESOURCES);
+        KzRender::RendererImpl renderer(1280, 960, false);
+        {
+            std::vector<uint8_t> pixels(size_t(1280) * 960 * 4);
+            for (size_t i = 0; i < pixels.size(); i++)
+                pixels[i] = i % 4 == 3 ? 255 : uint8_t(i * 13);
+            std::unique_ptr<Render::SpriteGroup> screen = Render::loadSprite(pixels.data(), 1280, 960);
+            auto frame = [&]
+            {
+                Render::clear(0, 0, 0);
+                Render::drawSprite((*screen)[0], 0, 0, std::nullopt);
+                Render::draw();
+                finish();
+            };
+            for (int i = 0; i < 10; i++)
+                frame();
+            for (auto _ : bench)
+                frame();
+            screen->destroy();
+        }
+        renderer.cleanup();
+    }
+    BENCHMARK(BM_ScreenQuad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
     void BM_TownFrame(benchmark::State& bench)
     {
@@ -82,6 +121,7 @@ namespace
                     seam.setCurrentState(state);
                 renderer.renderFrame(threads.current, preload);
                 allocations += Bench::allocationCount() - before;
+                finish();
             };
             for (int i = 0; i < 60; i++)
                 frame();
@@ -97,7 +137,7 @@ namespace
         }
         renderer.cleanup();
     }
-    BENCHMARK(BM_TownFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+    BENCHMARK(BM_TownFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
     /// One handle per sprite, no files and no GL.
     class CountingLoader final : public KzRender::SpriteLoader

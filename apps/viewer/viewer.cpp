@@ -202,6 +202,9 @@ namespace Viewer
             mFrameIndex++;
             mLastStep = mNow;
         }
+        // The next step comes with no input to wake the host.
+        if (mAnimate)
+            mHandler.keepDrawing();
         if (mFrameIndex >= frames || mFrameIndex < 0)
             mFrameIndex = 0;
 

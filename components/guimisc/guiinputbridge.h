@@ -58,6 +58,9 @@ namespace GuiMisc
         /// Every character of the UTF-8 text.
         void handleGuiTextInputEvent(const std::string& text);
 
+        /// Events given that the frames so far could not show: they wait for
+        /// the next frames, which have to come without new input.
+        bool hasWaitingEvents() const { return !mEvents.empty(); }
         /// Whether the GUI holds the mouse: an item is active (being clicked,
         /// dragged or edited), or the pointer (as the events so far left it)
         /// is over a window that takes mouse input, as the last frame laid

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace GuiMisc
 {
@@ -63,19 +64,49 @@ namespace GuiMisc
     {
         mBridge = std::make_unique<GuiInputBridge>(mGuiContext.get());
         GuiInputBridge& bridge = *mBridge;
+        bool& seen = mInputSeen;
         mInput = std::make_unique<Input::InputManager>(
-            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(true, key, mInput->eventModifiers()); },
-            [this, &bridge](Input::Key key) { bridge.handleGuiKeyboardEvent(false, key, mInput->eventModifiers()); },
-            [&bridge](unsigned x, unsigned y, Input::Key button, bool isDoubleClick)
-            { bridge.handleGuiMouseEvent(int32_t(x), int32_t(y), button, true, isDoubleClick); },
-            [&bridge](unsigned x, unsigned y, Input::Key button)
-            { bridge.handleGuiMouseEvent(int32_t(x), int32_t(y), button, false, false); },
-            [&bridge](unsigned x, unsigned y, unsigned xrel, unsigned yrel)
-            { bridge.handleGuiMouseMoveEvent(int32_t(x), int32_t(y), int32_t(xrel), int32_t(yrel)); },
-            [&bridge](int x, int y) { bridge.handleGuiMouseWheelEvent(x, y); },
-            [&bridge](const std::string& text) { bridge.handleGuiTextInputEvent(text); });
-        mInput->setWindowResizedCallback([](int32_t width, int32_t height)
-                                         { Render::resize(size_t(std::max(width, 0)), size_t(std::max(height, 0))); });
+            [this, &bridge, &seen](Input::Key key)
+            {
+                seen = true;
+                bridge.handleGuiKeyboardEvent(true, key, mInput->eventModifiers());
+            },
+            [this, &bridge, &seen](Input::Key key)
+            {
+                seen = true;
+                bridge.handleGuiKeyboardEvent(false, key, mInput->eventModifiers());
+            },
+            [&bridge, &seen](unsigned x, unsigned y, Input::Key button, bool isDoubleClick)
+            {
+                seen = true;
+                bridge.handleGuiMouseEvent(int32_t(x), int32_t(y), button, true, isDoubleClick);
+            },
+            [&bridge, &seen](unsigned x, unsigned y, Input::Key button)
+            {
+                seen = true;
+                bridge.handleGuiMouseEvent(int32_t(x), int32_t(y), button, false, false);
+            },
+            [&bridge, &seen](unsigned x, unsigned y, unsigned xrel, unsigned yrel)
+            {
+                seen = true;
+                bridge.handleGuiMouseMoveEvent(int32_t(x), int32_t(y), int32_t(xrel), int32_t(yrel));
+            },
+            [&bridge, &seen](int x, int y)
+            {
+                seen = true;
+                bridge.handleGuiMouseWheelEvent(x, y);
+            },
+            [&bridge, &seen](const std::string& text)
+            {
+                seen = true;
+                bridge.handleGuiTextInputEvent(text);
+            });
+        mInput->setWindowResizedCallback(
+            [&seen](int32_t width, int32_t height)
+            {
+                seen = true;
+                Render::resize(size_t(std::max(width, 0)), size_t(std::max(height, 0)));
+            });
 
         // With no font added the library bakes its default font.
         ImGuiIO& io = ImGui::GetIO();
@@ -125,6 +156,21 @@ namespace GuiMisc
         Render::clear(0, 0, 255);
         Render::drawGui(mFrameDump, *this);
         Render::draw();
+
+        // Input the bridge holds back for the next frames counts as input
+        // until they have shown it.
+        const bool input = std::exchange(mInputSeen, false) || mBridge->hasWaitingEvents();
+        mSchedule.frameDrawn(input, std::exchange(mAnimating, false));
+        if (mSchedule.waitForInput())
+        {
+            // Whatever wakes the wait (input, or a window event such as an
+            // exposure) is drawn by the next update at least.
+            mInput->waitForEvent(RedrawSchedule::longestWait);
+        }
+        else
+        {
+            mPacer.wait();
+        }
         return quit;
     }
 

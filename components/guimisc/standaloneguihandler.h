@@ -7,7 +7,9 @@
 // draws that frame and begins the next one.
 
 #include <components/guimisc/guiinputbridge.h>
+#include <components/guimisc/redrawschedule.h>
 #include <components/input/inputmanager.h>
+#include <components/render/framepacer.h>
 #include <components/render/gui_gl3.h>
 #include <components/render/guicontext.h>
 #include <components/render/guiframedump.h>
@@ -94,9 +96,16 @@ namespace GuiMisc
 
         /// Ends the frame the tool built and keeps a copy of it, delivers the
         /// input that arrived since the last call to the GUI, begins the next
-        /// frame, and draws the kept one over a blue window. True when the
-        /// window was asked to close.
+        /// frame, and draws the kept one over a blue window. Then it waits:
+        /// for the display's next refresh (FramePacer) while the GUI settles
+        /// after input or the tool animates, otherwise for input, up to
+        /// RedrawSchedule::longestWait. True when the window was asked to close.
         bool update();
+
+        /// The frame being built changes by itself (an animation): the next
+        /// update paces to the display instead of waiting for input. Asked
+        /// for each such frame.
+        void keepDrawing() { mAnimating = true; }
 
         /// Registers the group under the next id. The caller owns the sprite.
         std::unique_ptr<GuiSprite> getSprite(std::unique_ptr<Render::SpriteGroup> spriteGroup);
@@ -121,5 +130,11 @@ namespace GuiMisc
         uint32_t mNextId = 1;
         std::unique_ptr<GuiSprite> mFontAtlas;
         std::chrono::steady_clock::time_point mLastFrame;
+        /// Made with the handler, after the window: its display's refresh.
+        Render::FramePacer mPacer;
+        RedrawSchedule mSchedule;
+        /// Set by keepDrawing and by the input callbacks; cleared by update.
+        bool mAnimating = false;
+        bool mInputSeen = false;
     };
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,10 @@ namespace Input
         /// without clean-up.
         void poll();
 
+        /// Window thread, instead of a frame while nothing changes: blocks until
+        /// the window system has an event for the next poll or `timeout` has
+        /// passed, and leaves the event for that poll. True when one waits.
+        bool waitForEvent(std::chrono::milliseconds timeout);
         /// Consuming thread: delivers every queued event to the callbacks, in
         /// order, and tells whether a request to close the window was among
         /// them or was taken past a full ring since the last call.

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -160,6 +162,13 @@ namespace Input
         if (mQuitRequested)
             endProcessAtOnce();
         mQuitRequested = true;
+    }
+
+    bool InputManager::waitForEvent(std::chrono::milliseconds timeout)
+    {
+        // Without an event to fill SDL only looks: the event stays queued.
+        const auto ms = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX);
+        return SDL_WaitEventTimeout(nullptr, int(ms)) == 1;
     }
 
     bool InputManager::processInput()

@@ -9,14 +9,28 @@ namespace Render
 {
     namespace
     {
-        // A pillar texture is 64 x 256 with the diamond's top corner 32 pixels
-        // in from its left and 224 down from its top.
+        // A pillar is 64 x 256 with the diamond's top corner 32 pixels in from
+        // its left and 224 down from its top; its texture may hold only part
+        // of it, at the group's offset.
         constexpr int32_t pillarLeft = 32;
         constexpr int32_t pillarUp = 224;
 
         int32_t floorTimes(int32_t factor, FixedPoint value)
         {
             return int32_t((FixedPoint(factor) * value).floor());
+        }
+
+        /// The texture of a pillar, null when the group or the frame does not
+        /// exist or the pillar has nothing visible; `at` moves from the
+        /// pillar's top-left corner to the texture's.
+        void* pillarOf(SpriteGroup* group, int64_t frame, Vec2<int32_t>& at)
+        {
+            if (!group || frame < 0 || uint64_t(frame) >= group->size())
+                return nullptr;
+            FrameOffset offset;
+            void* sprite = group->placedFrame(size_t(frame), offset);
+            at = Vec2<int32_t>(at.x + offset.x, at.y + offset.y);
+            return sprite;
         }
 
         /// The frame of the group, when both exist.
@@ -120,11 +134,9 @@ namespace Render
                   [&](const Vec2<int32_t>& tile, const Vec2<int32_t>& anchor)
                   {
                       const int64_t pillar = level.contains(tile.x, tile.y) ? level.get(tile.x, tile.y) : 0;
-                      if (void* const* sprite = frameOf(bottoms, pillar))
-                      {
-                          const Vec2<int32_t> at = pillarAnchor(anchor);
-                          sink.drawSprite(*sprite, at.x, at.y, std::nullopt);
-                      }
+                      Vec2<int32_t> at = pillarAnchor(anchor);
+                      if (void* sprite = pillarOf(bottoms, pillar, at))
+                          sink.drawSprite(sprite, at.x, at.y, std::nullopt);
                   });
 
         SpriteGroup* tops = cache.get(uint32_t(minTops));
@@ -136,10 +148,11 @@ namespace Render
                 if (!level.contains(tile.x, tile.y))
                     return;
                 const int32_t pillar = level.get(tile.x, tile.y);
-                if (void* const* sprite = frameOf(tops, pillar))
+                if (tops && pillar >= 0 && size_t(pillar) < tops->size())
                 {
-                    const Vec2<int32_t> at = pillarAnchor(anchor);
-                    sink.drawSprite(*sprite, at.x, at.y, std::nullopt);
+                    Vec2<int32_t> at = pillarAnchor(anchor);
+                    if (void* sprite = pillarOf(tops, pillar, at))
+                        sink.drawSprite(sprite, at.x, at.y, std::nullopt);
                     auto special = specialSpritesMap.find(pillar);
                     if (special != specialSpritesMap.end())
                     {

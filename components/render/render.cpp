@@ -261,6 +261,9 @@ namespace Render
             std::printf("Could not create GL context: %s\n", SDL_GetError());
             return false;
         }
+        // At most one frame per refresh where the driver can wait for one;
+        // FramePacer covers the drivers that cannot (or refuse, hence no check).
+        SDL_GL_SetSwapInterval(1);
         if (!initGlFuncs())
         {
             clearGlFuncs();

@@ -1,12 +1,12 @@
 #include <components/render/spritegroup.h>
 
 #include <components/cel/celfile.h>
-#include <components/level/min.h>
 #include <components/render/glfunctions.h>
 #include <components/render/imageloading.h>
 #include <components/render/render.h>
 #include <components/render/surface.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -41,7 +41,8 @@ namespace Render
             for (void* const& frame : frames)
             {
                 GLuint texture = toTexture(frame);
-                glDeleteTextures(1, &texture);
+                if (texture != 0)
+                    glDeleteTextures(1, &texture);
             }
         }
 
@@ -129,8 +130,34 @@ namespace Render
     {
     }
 
+    SpriteGroup::SpriteGroup(std::vector<void*> frames, std::vector<FrameOffset> offsets,
+                             std::shared_ptr<FrameMaker> maker)
+        : mFrames(std::move(frames)), mAnimLength(mFrames.size()), mOffsets(std::move(offsets)),
+          mMaker(std::move(maker))
+    {
+        mOffsets.resize(mFrames.size());
+        if (mMaker)
+        {
+            std::fill(mFrames.begin(), mFrames.end(), nullptr);
+            mMade.assign(mFrames.size(), false);
+        }
+    }
+
+    void* SpriteGroup::placedFrame(size_t frame, FrameOffset& offset)
+    {
+        if (mMaker && !mMade[frame])
+        {
+            mMade[frame] = true;
+            mMaker->make(frame, mFrames[frame], mOffsets[frame]);
+        }
+        offset = mOffsets.empty() ? FrameOffset() : mOffsets[frame];
+        return mFrames[frame];
+    }
+
     void SpriteGroup::destroy()
     {
+        // A group without textures makes none afterwards.
+        mMaker.reset();
         deleteTextures(mFrames);
     }
 
@@ -217,20 +244,5 @@ namespace Render
         if (cel.numFrames() == 0)
             return failed(celPath, "no frames");
         return singleFrame(celPath, composeSideBySide(cel));
-    }
-
-    std::unique_ptr<SpriteGroup> loadTilesetSprite(const std::string& celPath, const std::string& minPath, bool top)
-    {
-        if (celPath.empty())
-            return failed(celPath, "the path is empty");
-        Cel::CelFile cel(celPath);
-        if (cel.numFrames() == 0)
-            return failed(celPath, "no frames");
-        Level::Min min(minPath);
-        if (min.size() < 2)
-            return failed(minPath, "fewer than two pillars");
-        FrameCollector collector;
-        bool composed = composePillars(cel, min, top, [&collector](SDL_Surface& pillar) { collector(pillar); });
-        return collector.finish(celPath, composed);
     }
 }

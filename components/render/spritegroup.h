@@ -20,6 +20,32 @@
 
 namespace Render
 {
+    /// Where a frame's texture lies inside the larger picture it was cut from:
+    /// the texture's top-left pixel in that picture's coordinates.
+    struct FrameOffset
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        bool operator==(const FrameOffset&) const = default;
+    };
+
+    /// Makes the frames of a group on their first use (tile sets: the
+    /// textures of the pillars a level draws, not of every pillar of its MIN
+    /// file). Owned by its group; GL thread.
+    class FrameMaker
+    {
+    public:
+        virtual ~FrameMaker() = default;
+        /// Called once per frame, on the frame's first use: sets the frame's
+        /// handle (left null when it has nothing to draw) and its offset.
+        virtual void make(size_t frame, void*& handle, FrameOffset& offset) = 0;
+
+    protected:
+        FrameMaker() = default;
+        FrameMaker(const FrameMaker&) = default;
+        FrameMaker& operator=(const FrameMaker&) = default;
+    };
+
     /// The frames of one sprite as sprite handles (GL texture names, see
     /// render.h). The textures are released only by destroy(), never by the
     /// destructor: the owner (the sprite cache, a tool's GUI host) calls
@@ -35,12 +61,21 @@ namespace Render
         /// the file's (one direction's run in a grouped CL2).
         explicit SpriteGroup(const std::string& celPath);
         SpriteGroup(std::vector<void*> frames, size_t animLength);
+        /// Frames cut from a larger picture, each texture at its offset in it
+        /// (one offset per frame); with a maker, every frame starts null and
+        /// unmade and is made by placedFrame on its first use.
+        SpriteGroup(std::vector<void*> frames, std::vector<FrameOffset> offsets, std::shared_ptr<FrameMaker> maker);
 
         /// No bounds check: frame must be below size().
         void*& operator[](size_t frame) { return mFrames[frame]; }
         void* const& operator[](size_t frame) const { return mFrames[frame]; }
         size_t size() const { return mFrames.size(); }
         size_t animLength() const { return mAnimLength; }
+        /// The frame's handle, null when it has nothing to draw, and where its
+        /// texture lies in the picture it was cut from ((0, 0) for a group
+        /// without offsets). Makes the frame first when the group has a maker
+        /// and the frame is not made yet: GL thread. frame must be below size().
+        void* placedFrame(size_t frame, FrameOffset& offset);
         /// Frame 0's size for a group made from a CEL file; 0 otherwise.
         int32_t getWidth() const { return mWidth; }
         int32_t getHeight() const { return mHeight; }
@@ -69,6 +104,10 @@ namespace Render
         int32_t mWidth = 0;
         int32_t mHeight = 0;
         size_t mAnimLength = 0;
+        std::vector<FrameOffset> mOffsets;
+        /// Shared by copies of the group, as its textures are.
+        std::shared_ptr<FrameMaker> mMaker;
+        std::vector<bool> mMade;
     };
 
     /// Uploads the surface as a new texture (GL_RGBA, linear filters) and
@@ -100,7 +139,21 @@ namespace Render
                                                   size_t r, size_t g, size_t b);
     /// Every frame of the CEL file side by side in one texture, top-aligned.
     std::unique_ptr<SpriteGroup> loadCelToSingleTexture(const std::string& celPath);
-    /// One 64 x 256 texture per MIN pillar but the last (drawMinPillar), its
-    /// top or its bottom part: pillar p of a level is frame p.
-    std::unique_ptr<SpriteGroup> loadTilesetSprite(const std::string& celPath, const std::string& minPath, bool top);
+    /// The textures one tile set's pillars may make together, in bytes: 128
+    /// MiB, the cost of 2,048 whole 64 x 256 pillars, many times what the
+    /// pillars a level shows take once cropped. Past it a hostile level or
+    /// MIN file (a saved or peer level may name any file as its MIN, with
+    /// about 2^20 tiles each naming another opaque pillar) draws nothing more
+    /// instead of exhausting memory.
+    constexpr uint64_t tilesetByteCeiling = uint64_t(128) << 20;
+
+    /// The top or bottom part (drawMinPillar) of every MIN pillar but the
+    /// last: pillar p of a level is frame p, placed by placedFrame at its
+    /// offset in the 64 x 256 pillar. Each texture holds only the pillar's
+    /// visible rectangle and is made on the pillar's first use; a pillar with
+    /// no visible pixel has none. Once the textures made reach byteCeiling,
+    /// one line on standard error names the MIN file and every pillar not yet
+    /// made draws nothing.
+    std::unique_ptr<SpriteGroup> loadTilesetSprite(const std::string& celPath, const std::string& minPath, bool top,
+                                                   uint64_t byteCeiling = tilesetByteCeiling);
 }

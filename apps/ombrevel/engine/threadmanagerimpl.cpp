@@ -3,6 +3,7 @@
 #include <apps/ombrevel/kzrender/rendererimpl.h>
 #include <apps/ombrevel/kzrender/renderstate.h>
 #include <components/input/inputmanager.h>
+#include <components/render/framepacer.h>
 #include <components/render/render.h>
 
 #include <chrono>
@@ -99,6 +100,7 @@ namespace Engine
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
         uint64_t frames = 0;
+        Render::FramePacer pacer;
         while (true)
         {
             drainMessages();
@@ -116,6 +118,7 @@ namespace Engine
                 last = now;
                 frames = 0;
             }
+            pacer.wait();
         }
         renderer.cleanup();
     }

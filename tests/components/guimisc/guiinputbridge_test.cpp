@@ -90,10 +90,13 @@ namespace
         EXPECT_FALSE(onPress);
 
         // A button that fires on release fires in the frame that shows the release.
+        // The host draws the next frame for the release it holds back.
         tick([&] { click(110, 210); }, [&] { buttons(onPress, onRelease); });
         EXPECT_FALSE(onRelease);
+        EXPECT_TRUE(bridge.hasWaitingEvents());
         tick([] {}, [&] { buttons(onPress, onRelease); });
         EXPECT_TRUE(onRelease);
+        EXPECT_FALSE(bridge.hasWaitingEvents());
 
         char text[16] = "abc";
         bool entered = false;

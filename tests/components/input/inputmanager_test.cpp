@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -165,6 +166,21 @@ namespace
         EXPECT_THAT(log.lines(), ElementsAre("keyPress 97", "keyPress 98"));
         log.manager().poll();
         EXPECT_FALSE(deliverOnAnotherThread(log.manager()));
+    }
+
+    TEST_F(DeviceEvents, waitingForAnEventLeavesItForThePollAndWithNoneWaitingReturnsFalse)
+    {
+        DeviceLog log;
+        // No event: the wait ends at its deadline, here at once.
+        EXPECT_FALSE(log.manager().waitForEvent(std::chrono::milliseconds(0)));
+        pushKeyDown(SDLK_a);
+        // An event already queued ends even a long wait at once.
+        EXPECT_TRUE(log.manager().waitForEvent(std::chrono::hours(1)));
+        EXPECT_TRUE(log.manager().waitForEvent(std::chrono::hours(1))) << "the first wait took the event";
+        log.manager().poll();
+        EXPECT_FALSE(deliverOnAnotherThread(log.manager()));
+        EXPECT_THAT(log.lines(), ElementsAre("keyPress 97"));
+        EXPECT_FALSE(log.manager().waitForEvent(std::chrono::milliseconds(0)));
     }
 
     TEST_F(DeviceEvents, theModifiersAreEitherKeyOfTheirPair)

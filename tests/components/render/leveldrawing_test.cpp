@@ -25,6 +25,15 @@ namespace
                 handles.push_back(handle(index, frame));
             mGroups[index] = std::make_unique<Render::SpriteGroup>(std::move(handles), frames);
         }
+        /// A group whose frames lie at offsets inside their pillars, frame
+        /// `empty` without a texture.
+        void addPlaced(uint32_t index, std::vector<Render::FrameOffset> offsets, size_t empty)
+        {
+            std::vector<void*> handles;
+            for (size_t frame = 0; frame < offsets.size(); frame++)
+                handles.push_back(frame == empty ? nullptr : handle(index, frame));
+            mGroups[index] = std::make_unique<Render::SpriteGroup>(std::move(handles), std::move(offsets), nullptr);
+        }
         static void* handle(uint32_t index, size_t frame)
         {
             return reinterpret_cast<void*>(uintptr_t(index) * 1000 + frame);
@@ -245,6 +254,29 @@ namespace
         items.get(1, 1).push_back(Render::LevelObject{false, int32_t(actor), 2, {}, std::nullopt});
         Render::drawLevel(level, 77, 78, 79, specialMap, cache, sink, objects, items, {});
         EXPECT_EQ(drawsOf(actor).size(), 1u);
+    }
+
+    TEST_F(LevelDrawing, pillarTexturesGoToTheirOffsetInsideThePillarAndEmptyOnesAreNotDrawn)
+    {
+        cache.addPlaced(tops, {{0, 96}, {12, 40}, {0, 0}}, 2);
+        cache.addPlaced(bottoms, {{3, 224}, {0, 0}, {1, 230}}, 1);
+        level.resize(3, 1, 0);
+        level.get(1, 0) = 1;
+        level.get(2, 0) = 2;
+        specialMap = {{2, 1}};
+        draw();
+        // Tile (x, 0) is anchored at (640 + 32x, 408 + 16x), its pillar 32 left and 224 up.
+        EXPECT_EQ(drawsOf(tops), (std::vector<RecordingSink::Draw>{{1000, 608 + 0, 184 + 96, std::nullopt},
+                                                                   {1001, 640 + 12, 200 + 40, std::nullopt}}));
+        // Pillar 1 has no floor; outside the level pillar 0's floor stands at its offset too.
+        const std::vector<RecordingSink::Draw> floor = drawsOf(bottoms);
+        EXPECT_EQ(std::count(floor.begin(), floor.end(), RecordingSink::Draw{2000, 608 + 3, 184 + 224, std::nullopt}),
+                  1);
+        EXPECT_EQ(std::count_if(floor.begin(), floor.end(), [](const auto& d) { return d.sprite == 2001; }), 0);
+        EXPECT_EQ(std::count(floor.begin(), floor.end(), RecordingSink::Draw{2002, 672 + 1, 216 + 230, std::nullopt}),
+                  1);
+        // An empty top still carries its special sprite: 10 x 20 standing on (704, 440).
+        EXPECT_EQ(drawsOf(special), (std::vector<RecordingSink::Draw>{{3001, 704 - 5, 440 + 32 - 20, std::nullopt}}));
     }
 
     TEST_F(LevelDrawing, pass2DrawsTopSpecialItemsThenValidObjectsOfEachTile)

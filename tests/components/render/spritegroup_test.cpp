@@ -235,7 +235,36 @@ namespace
         return rows;
     }
 
-    TEST_F(SpriteLoadingTest, tilesetsHaveATopAndABottomTexturePerPillarButTheLast)
+    /// The whole 64 x 256 pillar a tileset frame shows: its texture placed at
+    /// its offset on a transparent pillar (all transparent without texture).
+    Picture placedPillar(Render::SpriteGroup& group, size_t frame)
+    {
+        Picture pillar{64, 256, std::vector<uint32_t>(64 * 256, 0)};
+        Render::FrameOffset offset;
+        void* sprite = group.placedFrame(frame, offset);
+        if (!sprite)
+            return pillar;
+        const Picture texture = readTexture(sprite);
+        for (int32_t y = 0; y < texture.height; y++)
+            for (int32_t x = 0; x < texture.width; x++)
+                pillar.pixels[size_t(offset.x + x) + size_t(offset.y + y) * 64] = texture.at(x, y);
+        return pillar;
+    }
+
+    /// The texture's size, 0 x 0 for none.
+    std::pair<int32_t, int32_t> textureSize(Render::SpriteGroup& group, size_t frame)
+    {
+        Render::FrameOffset offset;
+        void* sprite = group.placedFrame(frame, offset);
+        if (!sprite)
+            return {0, 0};
+        int32_t width = 0;
+        int32_t height = 0;
+        Render::spriteSize(sprite, width, height);
+        return {width, height};
+    }
+
+    TEST_F(SpriteLoadingTest, tilesetsHaveATopAndABottomPerPillarButTheLastCroppedToTheirVisiblePart)
     {
         Render::SpriteGroup& tops =
             keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/towndata/town.min", true));
@@ -247,12 +276,18 @@ namespace
 
         using Rows = std::vector<std::array<int, 2>>;
         // A 16-entry pillar: rows 0 to 223 on top, 224 to 255 at the bottom.
-        EXPECT_EQ(blockRows(readTexture(tops[0])),
+        EXPECT_EQ(blockRows(placedPillar(tops, 0)),
                   (Rows{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {0, 0}}));
-        EXPECT_EQ(blockRows(readTexture(bottoms[0])),
+        EXPECT_EQ(textureSize(tops, 0), std::make_pair(64, 224));
+        EXPECT_EQ(blockRows(placedPillar(bottoms, 0)),
                   (Rows{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {15, 16}}));
-        EXPECT_EQ(blockRows(readTexture(tops[1])),
+        EXPECT_EQ(textureSize(bottoms, 0), std::make_pair(64, 32));
+        EXPECT_EQ(blockRows(placedPillar(tops, 1)),
                   (Rows{{3, 0}, {0, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
+        EXPECT_EQ(textureSize(tops, 1), std::make_pair(64, 64));
+        // Pillar 1 has nothing in its last row: no texture.
+        Render::FrameOffset offset;
+        EXPECT_EQ(bottoms.placedFrame(1, offset), nullptr);
 
         // A 10-entry pillar starts three rows down.
         Render::SpriteGroup& dungeonTops =
@@ -261,10 +296,14 @@ namespace
             keep(Render::loadTilesetSprite(RenderTesting::tilesCel, "levels/l1data/l1.min", false));
         ASSERT_EQ(dungeonTops.size(), 1u);
         ASSERT_EQ(dungeonBottoms.size(), 1u);
-        EXPECT_EQ(blockRows(readTexture(dungeonTops[0])),
+        EXPECT_EQ(blockRows(placedPillar(dungeonTops, 0)),
                   (Rows{{0, 0}, {0, 0}, {0, 0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {0, 0}}));
-        EXPECT_EQ(blockRows(readTexture(dungeonBottoms[0])),
+        ASSERT_NE(dungeonTops.placedFrame(0, offset), nullptr);
+        EXPECT_EQ(offset, (Render::FrameOffset{0, 96}));
+        EXPECT_EQ(blockRows(placedPillar(dungeonBottoms, 0)),
                   (Rows{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {9, 10}}));
+        ASSERT_NE(dungeonBottoms.placedFrame(0, offset), nullptr);
+        EXPECT_EQ(offset, (Render::FrameOffset{0, 224}));
     }
 
     struct LoadFailureCase

@@ -2,9 +2,12 @@
 #include <apps/ombrevel/kzrender/rendererimpl.h>
 #include <apps/ombrevel/kzrender/spriteloader.h>
 
+#include <components/cel/celfile.h>
+#include <components/level/min.h>
 #include <components/render/leveldrawing.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
+#include <components/render/surface.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/components/render/gltesting.h>
@@ -172,13 +175,127 @@ namespace
         Render::SpriteGroup* bottoms = renderer->getSpriteManager().get(state.tileset.minBottoms->spriteCacheIndex);
         ASSERT_NE(bottoms, nullptr);
         ASSERT_GT(bottoms->size(), 0u);
+        Render::FrameOffset inPillar;
+        void* const outside = bottoms->placedFrame(0, inPillar);
+        ASSERT_NE(outside, nullptr);
         size_t drawn = 0;
         for (const UnpresentedWindow::Draw& draw : backend.draws)
-            drawn += draw.sprite == (*bottoms)[0] && draw.x == 448 - 32 && draw.y == 312 - 224;
+            drawn += draw.sprite == outside && draw.x == 448 - 32 + inPillar.x && draw.y == 312 - 224 + inPillar.y;
         EXPECT_EQ(drawn, 1u);
         EXPECT_EQ(windowAt(448, 312 + 16), backend.composite(448, 312 + 16));
         // Inside the town, south of the hero.
         EXPECT_EQ(windowAt(640, 456), backend.composite(640, 456));
+    }
+
+    /// The program's loader but for tile sets, which it makes as they were
+    /// made before pillars were cropped: every pillar whole on a 64 x 256
+    /// texture, drawn whether it shows anything or not.
+    class WholePillarLoader final : public KzRender::SpriteLoader
+    {
+    public:
+        bool getImageInfo(const std::string& path, std::vector<int32_t>& widths, std::vector<int32_t>& heights,
+                          int32_t& animLength) override
+        {
+            return mGl.getImageInfo(path, widths, heights, animLength);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadSprite(const std::string& path, bool hasTrans, size_t r, size_t g,
+                                                        size_t b) override
+        {
+            return mGl.loadSprite(path, hasTrans, r, g, b);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadVanimSprite(const std::string& path, size_t animHeight, bool hasTrans,
+                                                             size_t r, size_t g, size_t b) override
+        {
+            return mGl.loadVanimSprite(path, animHeight, hasTrans, r, g, b);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadResizedSprite(const std::string& path, size_t width, size_t height,
+                                                               size_t tileWidth, size_t tileHeight, bool hasTrans,
+                                                               size_t r, size_t g, size_t b) override
+        {
+            return mGl.loadResizedSprite(path, width, height, tileWidth, tileHeight, hasTrans, r, g, b);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadCelToSingleTexture(const std::string& celPath) override
+        {
+            return mGl.loadCelToSingleTexture(celPath);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadTiledTexture(const std::string& path, size_t width, size_t height,
+                                                              bool hasTrans, size_t r, size_t g, size_t b) override
+        {
+            return mGl.loadTiledTexture(path, width, height, hasTrans, r, g, b);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadTilesetSprite(const std::string& celPath, const std::string& minPath,
+                                                               bool top) override
+        {
+            Cel::CelFile cel(celPath);
+            Level::Min min(minPath);
+            std::vector<void*> frames;
+            Render::composePillars(cel, min, top,
+                                   [&frames](SDL_Surface& pillar)
+                                   { frames.push_back(Render::toSpriteHandle(Render::getGLTexFromSurface(pillar))); });
+            const size_t count = frames.size();
+            return std::make_unique<Render::SpriteGroup>(std::move(frames), count);
+        }
+        std::unique_ptr<Render::SpriteGroup> loadRawSprite(const uint8_t* rgba, size_t width, size_t height) override
+        {
+            return mGl.loadRawSprite(rgba, width, height);
+        }
+        void destroy(Render::SpriteGroup& group) override { mGl.destroy(group); }
+
+    private:
+        KzRender::GlSpriteLoader mGl;
+    };
+
+    /// The frames a renderer over `loader` draws of the town: the hero in
+    /// its middle, by its door shut and open, and near its edges, where tiles
+    /// outside the town show.
+    std::vector<Picture> townFrames(KzRender::SpriteLoader& loader)
+    {
+        UnpresentedWindow window;
+        KzRender::RendererImpl renderer(window, loader);
+        std::vector<Picture> frames;
+        {
+            KzRenderTesting::TownWorld town;
+            const std::pair<int32_t, int32_t> places[] = {{16, 16}, {9, 12}, {3, 16}, {28, 2}, {30, 30}};
+            for (size_t i = 0; i < std::size(places); i++)
+            {
+                if (i == 2)
+                    town.toggleDoor();
+                town.placeHero(places[i].first, places[i].second);
+                town.tick();
+                KzRender::RenderState* state = renderer.getFreeState();
+                town.fillState(*state, *KzRender::Renderer::get());
+                std::vector<uint32_t> preload;
+                renderer.getAndClearSpritesNeedingPreloading(preload);
+                EXPECT_TRUE(renderer.renderFrame(state, preload));
+                frames.push_back(GlTesting::readWindow(0, 0, 1280, 960));
+            }
+        }
+        renderer.cleanup();
+        return frames;
+    }
+
+    TEST_F(SyntheticFrameTest, croppedPillarsDrawTheTownPixelForPixelAsWholePillarsDid)
+    {
+        renderer->cleanup();
+        town.reset();
+        renderer.reset();
+
+        KzRender::GlSpriteLoader cropping;
+        const std::vector<Picture> now = townFrames(cropping);
+        WholePillarLoader whole;
+        const std::vector<Picture> before = townFrames(whole);
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t f = 0; f < now.size(); f++)
+        {
+            size_t differing = 0;
+            size_t first = 0;
+            for (size_t i = 0; i < now[f].pixels.size(); i++)
+            {
+                if (now[f].pixels[i] != before[f].pixels[i] && differing++ == 0)
+                    first = i;
+            }
+            EXPECT_EQ(differing, 0u) << "frame " << f << ", first at (" << first % 1280 << ", " << first / 1280 << ")";
+        }
     }
 
     TEST(RendererWindowTest, aWindowThatCannotOpenIsReportedToTheRenderersOwner)
