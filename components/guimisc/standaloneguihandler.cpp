@@ -161,7 +161,7 @@ namespace GuiMisc
         // until they have shown it.
         const bool input = std::exchange(mInputSeen, false) || mBridge->hasWaitingEvents();
         mSchedule.frameDrawn(input, std::exchange(mAnimating, false));
-        if (mSchedule.waitForInput())
+        if (mWaitsForInput && mSchedule.waitForInput())
         {
             // Whatever wakes the wait (input, or a window event such as an
             // exposure) is drawn by the next update at least.

@@ -107,6 +107,13 @@ namespace GuiMisc
         /// for each such frame.
         void keepDrawing() { mAnimating = true; }
 
+        /// Whether update waits for input once the GUI has settled (it does
+        /// unless told otherwise). Suites that step frames by hand have no
+        /// input to wake the wait, and a window system that queues events of
+        /// its own while it is waited on shifts by a frame what they count:
+        /// they pace every frame instead.
+        void setWaitsForInput(bool waits) { mWaitsForInput = waits; }
+
         /// Registers the group under the next id. The caller owns the sprite.
         std::unique_ptr<GuiSprite> getSprite(std::unique_ptr<Render::SpriteGroup> spriteGroup);
 
@@ -135,6 +142,7 @@ namespace GuiMisc
         RedrawSchedule mSchedule;
         /// Set by keepDrawing and by the input callbacks; cleared by update.
         bool mAnimating = false;
+        bool mWaitsForInput = true;
         bool mInputSeen = false;
     };
 }

@@ -53,6 +53,7 @@ namespace
             userSettings = resources.write("settings-user.ini", "[Game]\nPathEXE = /old/Diablo.exe\nPathMPQ =\n");
             handler = GuiMisc::StandaloneGuiHandler::create("Ombrevel Launcher", Render::RenderSettings{800, 600});
             ASSERT_TRUE(handler);
+            handler->setWaitsForInput(false);
         }
 
         void open()

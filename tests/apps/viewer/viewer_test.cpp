@@ -60,6 +60,7 @@ namespace
                                                                                  "\nlistFile = \n");
             handler = GuiMisc::StandaloneGuiHandler::create("Tessary", Render::RenderSettings{800, 600, false});
             ASSERT_TRUE(handler);
+            handler->setWaitsForInput(false);
         }
 
         void start(std::optional<std::string> fileName = std::nullopt)
