@@ -1,5 +1,5 @@
 # The source that holds the archive digests a build of the game program
-# accepts (see apps/ombrevel/archivedigests.h). Included by the build, and run
+# accepts (see components/diabloexe/archivedigests.h). Included by the build, and run
 # as a script (cmake -DARCHIVE=<file> -DOUTPUT=<source> -P) to hash an archive
 # at build time.
 
@@ -32,7 +32,7 @@ function(ombrevel_write_archive_digests digests output)
     string(APPEND entries "        Misc::Md5Digest{${bytes}},\n")
   endforeach()
   set(text "// Made by the build (cmake/OmbrevelArchiveDigests.cmake); do not edit.\n")
-  string(APPEND text "#include <apps/ombrevel/archivedigests.h>\n\n")
+  string(APPEND text "#include <components/diabloexe/archivedigests.h>\n\n")
   string(APPEND text "std::vector<Misc::Md5Digest> acceptedArchiveDigests()\n{\n")
   string(APPEND text "    return {\n${entries}")
   string(APPEND text "    };\n}\n")

@@ -1,5 +1,5 @@
 #include <apps/launcher/launcher.h>
-#include <apps/ombrevel/archivedigests.h>
+#include <components/diabloexe/archivedigests.h>
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,5 @@
-#include <apps/ombrevel/archivedigests.h>
 #include <apps/ombrevel/startup.h>
+#include <components/diabloexe/archivedigests.h>
 
 int main(int argc, char** argv)
 {

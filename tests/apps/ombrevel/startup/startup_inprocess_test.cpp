@@ -1,6 +1,6 @@
 #include <apps/ombrevel/startup.h>
 
-#include <apps/ombrevel/archivedigests.h>
+#include <components/diabloexe/archivedigests.h>
 #include <components/diabloexe/datafiles.h>
 #include <components/misc/programlocation.h>
 #include <components/settings/settings.h>
