@@ -65,7 +65,9 @@ function(ombrevel_test name)
     set_property(GLOBAL APPEND PROPERTY OMBREVEL_THREAD_TESTS ${name})
   endif()
   ombrevel_target_defaults(${name} NO_FUZZ_COVERAGE)
-  target_precompile_headers(${name} REUSE_FROM ombrevel_test_headers)
+  if(TARGET ombrevel_test_headers)
+    target_precompile_headers(${name} REUSE_FROM ombrevel_test_headers)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # Labels and environment are set by a file of our own that CTest reads after
   # the discovered tests: lists given to gtest_discover_tests lose their
