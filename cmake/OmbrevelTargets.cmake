@@ -6,12 +6,13 @@ if(OMBREVEL_TESTS)
 endif()
 
 function(ombrevel_target_defaults target)
+  cmake_parse_arguments(ARG "NO_FUZZ_COVERAGE" "" "" ${ARGN})
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(OMBREVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(OMBREVEL_SANITIZE)
+  if(OMBREVEL_SANITIZE OR OMBREVEL_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                                              -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
@@ -25,11 +26,10 @@ function(ombrevel_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
-  if(OMBREVEL_FUZZ)
-    # Libraries are instrumented for coverage; only fuzz targets link the driver.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
-                                             -fno-sanitize-recover=undefined)
-    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  if(OMBREVEL_FUZZ AND NOT ARG_NO_FUZZ_COVERAGE)
+    # Libraries are instrumented for coverage; only fuzz targets link the
+    # driver. A suite's own sources are left out: nothing fuzzes them.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
@@ -56,11 +56,18 @@ function(ombrevel_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Ombrevel::fixtures GTest::gmock GTest::gtest_main)
+  # The sanitizer scripts build only the suites they run: the targets
+  # ombrevel_unit_tests and ombrevel_thread_tests (tests/CMakeLists.txt).
+  if("unit" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY OMBREVEL_UNIT_TESTS ${name})
+  endif()
   if("threads" IN_LIST ARG_LABELS)
-    # scripts/test-threads builds these alone (target ombrevel_thread_tests).
     set_property(GLOBAL APPEND PROPERTY OMBREVEL_THREAD_TESTS ${name})
   endif()
-  ombrevel_target_defaults(${name})
+  ombrevel_target_defaults(${name} NO_FUZZ_COVERAGE)
+  if(TARGET ombrevel_test_headers)
+    target_precompile_headers(${name} REUSE_FROM ombrevel_test_headers)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # Labels and environment are set by a file of our own that CTest reads after
   # the discovered tests: lists given to gtest_discover_tests lose their

@@ -7,3 +7,18 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+# The AddressSanitizer/UndefinedBehaviorSanitizer tree, shared by
+# scripts/test-sanitizers (the unit suites) and scripts/fuzz (the libFuzzer
+# targets): clang, so that the libraries are compiled once with the coverage
+# libFuzzer needs; asserts stay on. Each script builds only its own targets.
+# Unoptimised, with line tables only: the sanitizers see every access either
+# way, their reports keep files and lines, and it compiles in half the time.
+asan_flags="-O0 -gline-tables-only"
+asan_build=$(realpath -m "${OMBREVEL_ASAN_DIR:-build-asan}")
+configure_asan_tree() {
+  cmake -S . -B "$asan_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="$asan_flags" -DCMAKE_CXX_FLAGS_DEBUG="$asan_flags" \
+    -DOMBREVEL_WERROR=ON -DOMBREVEL_SANITIZE=ON -DOMBREVEL_FUZZ=ON -DOMBREVEL_BENCH=OFF \
+    "${launcher_args[@]}" >/dev/null
+}
