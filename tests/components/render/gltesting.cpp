@@ -1,6 +1,9 @@
 #include <tests/components/render/gltesting.h>
 
+#include <components/cel/celfile.h>
+#include <components/level/min.h>
 #include <components/render/glfunctions.h>
+#include <components/render/surface.h>
 
 #include <SDL.h>
 
@@ -90,5 +93,17 @@ namespace GlTesting
     void GlTest::TearDown()
     {
         Render::quit();
+    }
+
+    std::unique_ptr<Render::SpriteGroup> wholePillars(const std::string& celPath, const std::string& minPath, bool top)
+    {
+        Cel::CelFile cel(celPath);
+        Level::Min min(minPath);
+        std::vector<void*> frames;
+        Render::composePillars(cel, min, top,
+                               [&frames](SDL_Surface& pillar)
+                               { frames.push_back(Render::toSpriteHandle(Render::getGLTexFromSurface(pillar))); });
+        const size_t count = frames.size();
+        return std::make_unique<Render::SpriteGroup>(std::move(frames), count);
     }
 }

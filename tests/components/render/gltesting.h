@@ -4,6 +4,7 @@
 // reads that only tests need (looked up here, not in the product's list).
 
 #include <components/render/render.h>
+#include <components/render/spritegroup.h>
 
 #include <tests/components/render/rendertesting.h>
 
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace GlTesting
 {
@@ -29,6 +32,10 @@ namespace GlTesting
     /// The viewport as (x, y, width, height), and setting it.
     std::array<int32_t, 4> viewport();
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    /// A tile set's textures as they were made before pillars were cropped:
+    /// every pillar but the last whole on its own 64 x 256 texture, drawn
+    /// whether it shows anything or not. The reference cropped pillars match.
+    std::unique_ptr<Render::SpriteGroup> wholePillars(const std::string& celPath, const std::string& minPath, bool top);
 
     /// A 64 x 48 window whose sprite program is built (one frame presented),
     /// closed after the test.

@@ -1,11 +1,9 @@
 #include <components/render/leveldrawing.h>
 
 #include <components/cel/celfile.h>
-#include <components/level/min.h>
 #include <components/render/render.h>
 #include <components/render/spritecachebase.h>
 #include <components/render/spritegroup.h>
-#include <components/render/surface.h>
 
 #include <tests/components/render/gltesting.h>
 #include <tests/fixtures/celencoder.h>
@@ -78,19 +76,9 @@ namespace
         Render::GlSpriteSink mGl;
     };
 
-    /// Tile set textures as they were made before pillars were cropped: every
-    /// pillar but the last whole on its own 64 x 256 texture, drawn whether it
-    /// shows anything or not. The reference the cropped pillars must match.
     std::unique_ptr<Render::SpriteGroup> wholePillars(bool top)
     {
-        Cel::CelFile cel(RenderTesting::tilesCel);
-        Level::Min min(minPath);
-        std::vector<void*> frames;
-        Render::composePillars(cel, min, top,
-                               [&frames](SDL_Surface& pillar)
-                               { frames.push_back(Render::toSpriteHandle(Render::getGLTexFromSurface(pillar))); });
-        const size_t count = frames.size();
-        return std::make_unique<Render::SpriteGroup>(std::move(frames), count);
+        return GlTesting::wholePillars(RenderTesting::tilesCel, minPath, top);
     }
 
     /// One sprite of width x height: a pattern with transparent holes and

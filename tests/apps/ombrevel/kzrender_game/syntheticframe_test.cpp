@@ -3,11 +3,9 @@
 #include <apps/ombrevel/kzrender/spriteloader.h>
 
 #include <components/cel/celfile.h>
-#include <components/level/min.h>
 #include <components/render/leveldrawing.h>
 #include <components/render/render.h>
 #include <components/render/spritegroup.h>
-#include <components/render/surface.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/kzrender/townworld.h>
 #include <tests/components/render/gltesting.h>
@@ -226,14 +224,7 @@ namespace
         std::unique_ptr<Render::SpriteGroup> loadTilesetSprite(const std::string& celPath, const std::string& minPath,
                                                                bool top) override
         {
-            Cel::CelFile cel(celPath);
-            Level::Min min(minPath);
-            std::vector<void*> frames;
-            Render::composePillars(cel, min, top,
-                                   [&frames](SDL_Surface& pillar)
-                                   { frames.push_back(Render::toSpriteHandle(Render::getGLTexFromSurface(pillar))); });
-            const size_t count = frames.size();
-            return std::make_unique<Render::SpriteGroup>(std::move(frames), count);
+            return GlTesting::wholePillars(celPath, minPath, top);
         }
         std::unique_ptr<Render::SpriteGroup> loadRawSprite(const uint8_t* rgba, size_t width, size_t height) override
         {
