@@ -65,6 +65,10 @@ function(ombrevel_test name)
     set_property(GLOBAL APPEND PROPERTY OMBREVEL_THREAD_TESTS ${name})
   endif()
   ombrevel_target_defaults(${name} NO_FUZZ_COVERAGE)
+  # A suite's sources are compiled as one: most of each one's compile time was
+  # the same test framework and world headers parsed again. Helpers in the
+  # sources' unnamed namespaces therefore share one scope within a suite.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   if(TARGET ombrevel_test_headers)
     target_precompile_headers(${name} REUSE_FROM ombrevel_test_headers)
   endif()

@@ -12,9 +12,10 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # scripts/test-sanitizers (the unit suites) and scripts/fuzz (the libFuzzer
 # targets): clang, so that the libraries are compiled once with the coverage
 # libFuzzer needs; asserts stay on. Each script builds only its own targets.
-# Unoptimised, with line tables only: the sanitizers see every access either
-# way, their reports keep files and lines, and it compiles in half the time.
-asan_flags="-O0 -gline-tables-only"
+# At -O1 with line tables only: the sanitizers see every access either way and
+# their reports keep files and lines, and the world's longest suites run a
+# third faster than unoptimised.
+asan_flags="-O1 -gline-tables-only"
 asan_build=$(realpath -m "${OMBREVEL_ASAN_DIR:-build-asan}")
 configure_asan_tree() {
   cmake -S . -B "$asan_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

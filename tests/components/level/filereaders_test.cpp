@@ -25,10 +25,7 @@ namespace
     using Fixtures::SolBuilder;
     using Fixtures::TilBuilder;
 
-    std::span<const uint8_t> bytes(const std::string& data)
-    {
-        return {reinterpret_cast<const uint8_t*>(data.data()), data.size()};
-    }
+    using Fixtures::bytesOf;
 
     size_t count(const std::string& text, const std::string& what)
     {
@@ -52,7 +49,7 @@ namespace
         sol.passable();
         sol.blocking();
 
-        EXPECT_EQ(Level::Dun(dir.write("a.dun", dun)), Level::Dun::parse(bytes(dun)));
+        EXPECT_EQ(Level::Dun(dir.write("a.dun", dun)), Level::Dun::parse(bytesOf(dun)));
 
         Level::TileSet tileSet(dir.write("a.til", til.build() + "xyz"));
         ASSERT_EQ(tileSet.size(), 2u);

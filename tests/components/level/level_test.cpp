@@ -25,7 +25,7 @@ namespace
 
     using Fixtures::saveText;
 
-    Level::Level loadText(const std::string& text)
+    Level::Level loadLevelText(const std::string& text)
     {
         Serial::TextReadStream stream(text);
         Serial::Loader loader(stream);
@@ -199,7 +199,7 @@ namespace
                              "STRING " + std::to_string(name.size()) + "\n" + name);
             Fixtures::FifoWatchdog watchdog(mDir.file("levels/pipe"));
             testing::internal::CaptureStderr();
-            Level::Level loaded = loadText(text);
+            Level::Level loaded = loadLevelText(text);
             watchdog.release();
             std::string errors = testing::internal::GetCapturedStderr();
             EXPECT_FALSE(watchdog.fired()) << name << ": a table waited for a writer";
@@ -280,7 +280,7 @@ namespace
         ASSERT_TRUE(original.activateDoor({0, 0})) << "a switched door is part of the saved grid";
 
         std::string text = saveText(original);
-        Level::Level loaded = loadText(text);
+        Level::Level loaded = loadLevelText(text);
         EXPECT_EQ(saveText(loaded), text);
 
         EXPECT_EQ(loaded.getTileSetPath(), "levels/test/test.cel");
@@ -345,7 +345,7 @@ namespace
         };
         replace("  I32 8\n  I32 9\n", "  I32 4\n  I32 9\n");
         replace("  I32 1\n  I32 2\n  I32 3\n", "  I32 3\n  I32 2\n  I32 3\n");
-        Level::Level loaded = loadText(text);
+        Level::Level loaded = loadLevelText(text);
         EXPECT_EQ(loaded.getSpecialCelMap(), (Map{{4, 9}}));
         EXPECT_NE(saveText(loaded).find("  U32 1\n  I32 4\n  I32 9\n  U32 1\n  I32 3\n  I32 4\n"), std::string::npos)
             << "special CEL map {4 -> 9}, door map {3 -> 4}";
@@ -377,9 +377,9 @@ namespace
         {
             std::string text = saveText(level({}, c.specialCel, c.til));
             if (c.accepted)
-                EXPECT_NO_THROW(loadText(text)) << c.specialCel << " " << c.til;
+                EXPECT_NO_THROW(loadLevelText(text)) << c.specialCel << " " << c.til;
             else
-                EXPECT_THROW(loadText(text), Serial::LoadError) << c.specialCel << " " << c.til;
+                EXPECT_THROW(loadLevelText(text), Serial::LoadError) << c.specialCel << " " << c.til;
         }
 
         // The tile CEL, MIN and SOL names are checked as well.
@@ -391,7 +391,7 @@ namespace
             size_t at = forged.find(from);
             ASSERT_NE(at, std::string::npos) << name;
             forged.replace(at, from.size(), "STRING 11\n/etc/passwd\n");
-            EXPECT_THROW(loadText(forged), Serial::LoadError) << name;
+            EXPECT_THROW(loadLevelText(forged), Serial::LoadError) << name;
         }
     }
 
@@ -401,12 +401,12 @@ namespace
         // Every cut before the last value loses a record.
         size_t lastValue = text.rfind("I32 ") + 4;
         for (size_t cut = 0; cut < lastValue; cut += 3)
-            EXPECT_THROW(loadText(text.substr(0, cut)), Serial::LoadError) << "cut at " << cut;
+            EXPECT_THROW(loadLevelText(text.substr(0, cut)), Serial::LoadError) << "cut at " << cut;
 
         std::string damaged = text;
         size_t at = damaged.find("    U32 6\n");
         ASSERT_NE(at, std::string::npos);
         damaged.replace(at, 10, "    U32 5\n");
-        EXPECT_THROW(loadText(damaged), Serial::LoadError) << "tile count differs from width x height";
+        EXPECT_THROW(loadLevelText(damaged), Serial::LoadError) << "tile count differs from width x height";
     }
 }

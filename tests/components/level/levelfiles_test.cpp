@@ -21,14 +21,11 @@ namespace
     using Fixtures::SolBuilder;
     using Fixtures::TilBuilder;
 
-    std::span<const uint8_t> bytes(const std::string& data)
-    {
-        return {reinterpret_cast<const uint8_t*>(data.data()), data.size()};
-    }
+    using Fixtures::bytesOf;
 
     using Fixtures::saveText;
 
-    Level::Dun loadText(const std::string& text)
+    Level::Dun loadDunText(const std::string& text)
     {
         Serial::TextReadStream stream(text);
         Serial::Loader loader(stream);
@@ -38,28 +35,28 @@ namespace
     TEST(Dun, readsTilesRowByRowAndSignExtendsThem)
     {
         std::string file = DunBuilder(2, 3).tiles({1, 2, 3, 4, 5, 6}).build();
-        Level::Dun dun = Level::Dun::parse(bytes(file));
+        Level::Dun dun = Level::Dun::parse(bytesOf(file));
         EXPECT_EQ(dun.width(), 2);
         EXPECT_EQ(dun.height(), 3);
         EXPECT_EQ(dun.get(1, 2), 6);
         EXPECT_EQ(dun.get(0, 1), 3);
 
         std::string negative = DunBuilder(1, 1).tile(0, 0, int16_t(0xFFFF)).build();
-        EXPECT_EQ(Level::Dun::parse(bytes(negative)).get(0, 0), -1);
+        EXPECT_EQ(Level::Dun::parse(bytesOf(negative)).get(0, 0), -1);
     }
 
     TEST(Dun, readsOnlyTheFirstLayer)
     {
         std::string file = DunBuilder(2, 1).tiles({7, 8}).trailer(std::string("\x09\x00\x0a\x00", 4)).build();
-        Level::Dun dun = Level::Dun::parse(bytes(file));
-        EXPECT_EQ(dun, Level::Dun::parse(bytes(DunBuilder(2, 1).tiles({7, 8}).build())));
+        Level::Dun dun = Level::Dun::parse(bytesOf(file));
+        EXPECT_EQ(dun, Level::Dun::parse(bytesOf(DunBuilder(2, 1).tiles({7, 8}).build())));
     }
 
     TEST(Dun, leavesTilesThatTheFileDoesNotReachAtZero)
     {
         std::string full = DunBuilder(3, 1).tiles({0x0102, 0x0304, 0x0506}).build();
         // Cut inside the second tile: its low byte is read, its high byte is not.
-        Level::Dun dun = Level::Dun::parse(bytes(full.substr(0, 4 + 3)));
+        Level::Dun dun = Level::Dun::parse(bytesOf(full.substr(0, 4 + 3)));
         EXPECT_EQ(dun.width(), 3);
         EXPECT_EQ(dun.get(0, 0), 0x0102);
         EXPECT_EQ(dun.get(1, 0), 0x04);
@@ -80,10 +77,10 @@ namespace
         for (Case c : {Case{-1, 2}, Case{2, -1}, Case{-32768, -32768}, Case{1025, 1024}, Case{32767, 32767}})
         {
             std::string file = DunBuilder::header(c.width, c.height);
-            EXPECT_THROW(Level::Dun::parse(bytes(file)), Level::DunError) << c.width << " x " << c.height;
+            EXPECT_THROW(Level::Dun::parse(bytesOf(file)), Level::DunError) << c.width << " x " << c.height;
         }
         // The bound itself is still a grid.
-        Level::Dun largest = Level::Dun::parse(bytes(DunBuilder::header(1024, 1024)));
+        Level::Dun largest = Level::Dun::parse(bytesOf(DunBuilder::header(1024, 1024)));
         EXPECT_EQ(largest.width() * largest.height(), int32_t(Level::Dun::maxTiles));
     }
 
@@ -110,13 +107,13 @@ namespace
 
     TEST(Dun, loadsWhatItSavedAndSavesItAgainIdentically)
     {
-        Level::Dun dun = Level::Dun::parse(bytes(DunBuilder(3, 2).tiles({1, -2, 3, 400, 0, -32768}).build()));
+        Level::Dun dun = Level::Dun::parse(bytesOf(DunBuilder(3, 2).tiles({1, -2, 3, 400, 0, -32768}).build()));
         std::string text = saveText(dun);
-        Level::Dun loaded = loadText(text);
+        Level::Dun loaded = loadDunText(text);
         EXPECT_EQ(loaded, dun);
         EXPECT_EQ(saveText(loaded), text);
 
-        EXPECT_EQ(loadText(saveText(Level::Dun())), Level::Dun());
+        EXPECT_EQ(loadDunText(saveText(Level::Dun())), Level::Dun());
     }
 
     TEST(Dun, refusesADamagedSave)
@@ -137,7 +134,7 @@ namespace
             {"wrong record kind", "U32 1\nI16 1\nI32 1\nI32 1\n"},
         };
         for (const Case& c : cases)
-            EXPECT_THROW(loadText("U32 3\n" + c.body), Serial::LoadError) << c.what;
+            EXPECT_THROW(loadDunText("U32 3\n" + c.body), Serial::LoadError) << c.what;
     }
 
     TEST(TileSet, holdsOneTilePerWholeEightBytes)
@@ -145,10 +142,10 @@ namespace
         TilBuilder til;
         til.add({1, 2, 3, -1});
         std::string file = til.build() + "abcd";
-        Level::TileSet tileSet = Level::TileSet::parse(bytes(file));
+        Level::TileSet tileSet = Level::TileSet::parse(bytesOf(file));
         ASSERT_EQ(tileSet.size(), 1u);
         EXPECT_EQ(tileSet[0], (Level::TileSet::Tile{1, 2, 3, -1}));
-        EXPECT_EQ(Level::TileSet::parse(bytes(file.substr(0, 7))).size(), 0u);
+        EXPECT_EQ(Level::TileSet::parse(bytesOf(file.substr(0, 7))).size(), 0u);
     }
 
     TEST(Min, takesTheEntryCountFromTheExactPathEnding)
@@ -165,7 +162,8 @@ namespace
         {
             EXPECT_EQ(Level::Min::entriesPerPillar(c.path), c.entries) << c.path;
             std::string file(3200, '\0');
-            EXPECT_EQ(Level::Min::parse(bytes(file), Level::Min::entriesPerPillar(c.path)).size(), c.pillarsIn3200Bytes)
+            EXPECT_EQ(Level::Min::parse(bytesOf(file), Level::Min::entriesPerPillar(c.path)).size(),
+                      c.pillarsIn3200Bytes)
                 << c.path;
         }
     }
@@ -176,7 +174,7 @@ namespace
         builder.add({1, 2, 3});
         builder.add({0x8005, 0, 0, 0, 0, 0, 0, 0, 0, 9});
         std::string file = builder.build() + std::string(19, '\x7f');
-        Level::Min min = Level::Min::parse(bytes(file), 10);
+        Level::Min min = Level::Min::parse(bytesOf(file), 10);
         ASSERT_EQ(min.size(), 2u);
         ASSERT_EQ(min[0].size(), 10u);
         EXPECT_EQ(min[0][2], 3);
@@ -189,7 +187,7 @@ namespace
     {
         MinBuilder builder(10);
         builder.add({0x8005, 0xFFFF});
-        Level::Min min = Level::Min::parse(bytes(builder.build()), 10);
+        Level::Min min = Level::Min::parse(bytesOf(builder.build()), 10);
         Level::MinPillar pillar(min[0], true, 0);
         EXPECT_EQ(pillar.size(), 10u);
         EXPECT_EQ(pillar[0], 0x8005u);
@@ -204,7 +202,7 @@ namespace
         sol.blocking();
         sol.add(0xFE);
         sol.add(0xFF);
-        Level::Sol flags = Level::Sol::parse(bytes(sol.build()));
+        Level::Sol flags = Level::Sol::parse(bytesOf(sol.build()));
         EXPECT_EQ(flags.size(), 4u);
         EXPECT_TRUE(flags.passable(0));
         EXPECT_FALSE(flags.passable(1));

@@ -2,6 +2,7 @@
 
 #include <apps/ombrevel/gui/panelwidgets.h>
 #include <apps/ombrevel/kzworld/item.h>
+#include <tests/fixtures/syntheticitems.h>
 
 #include <array>
 #include <string>
@@ -14,9 +15,9 @@ namespace
     using KzWorld::EquipTargetType;
     using Render::ImageEffect;
 
-    constexpr int32_t shortSword = 1;
-    constexpr int32_t shortBow = 4; // two-handed
-    constexpr int32_t helm = 11;
+    using Fixtures::SyntheticItems::helm;
+    using Fixtures::SyntheticItems::shortBow;
+    using Fixtures::SyntheticItems::shortSword;
 
     class InventoryPanelTest : public PanelTest
     {

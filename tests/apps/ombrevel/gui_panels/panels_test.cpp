@@ -3,6 +3,7 @@
 #include <apps/ombrevel/gui/panelcharacter.h>
 #include <apps/ombrevel/kzworld/item.h>
 #include <apps/ombrevel/kzworld/playerclass.h>
+#include <tests/fixtures/syntheticitems.h>
 #include <tests/fixtures/syntheticpanels.h>
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ namespace
 
     constexpr uint32_t opaqueWhite = 0xFFFFFFFF;
     constexpr uint32_t dimmedGrey = 0xFF404040;
-    constexpr int32_t healingPotion = 24;
-    constexpr int32_t shortBow = 4;
-    constexpr int32_t shortSword = 1;
+    using Fixtures::SyntheticItems::healingPotion;
+    using Fixtures::SyntheticItems::shortBow;
+    using Fixtures::SyntheticItems::shortSword;
 
     // Window positions in the harness's 1280 x 960 window with the synthetic sprites.
     constexpr float spellBookX = inventoryX;

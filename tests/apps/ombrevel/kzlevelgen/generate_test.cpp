@@ -30,11 +30,7 @@ namespace
     using testing::internal::GetCapturedStderr;
     using testing::internal::GetCapturedStdout;
 
-    const DiabloExe::DiabloExe& tables()
-    {
-        static std::unique_ptr<DiabloExe::DiabloExe> exe = Fixtures::loadTables(Fixtures::syntheticExe());
-        return *exe;
-    }
+    using LevelGenTest::tables;
 
     /// Tile sets in this process's resources directory and the level files in
     /// a scratch working directory, so that generated levels find both.

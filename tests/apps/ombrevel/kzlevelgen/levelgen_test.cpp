@@ -300,11 +300,7 @@ namespace
         EXPECT_FALSE(rooms.empty());
     }
 
-    KzLevelGen::TileSet tileSetWith(const std::string& text)
-    {
-        Fixtures::TempDir dir;
-        return KzLevelGen::TileSet(dir.write("l1.ini", text));
-    }
+    using LevelGenTest::tileSetWith;
 
     TEST(GenerateBasic, refuses_maps_too_small_to_finish_before_drawing)
     {

@@ -1,11 +1,29 @@
 #include <tests/apps/ombrevel/kzlevelgen/testsupport.h>
 
 #include <apps/ombrevel/kzlevelgen/basic.h>
+#include <components/diabloexe/diabloexe.h>
+#include <tests/fixtures/fakeexe.h>
+#include <tests/fixtures/itemtables.h>
+#include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace LevelGenTest
 {
+    const DiabloExe::DiabloExe& tables()
+    {
+        static std::unique_ptr<DiabloExe::DiabloExe> exe = Fixtures::loadTables(Fixtures::syntheticExe());
+        return *exe;
+    }
+
+    KzLevelGen::TileSet tileSetWith(const std::string& text)
+    {
+        Fixtures::TempDir dir;
+        return KzLevelGen::TileSet(dir.write("l1.ini", text));
+    }
+
     namespace
     {
         struct Symbol

@@ -6,12 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include <apps/ombrevel/kzlevelgen/tileset.h>
 #include <components/level/dun.h>
 #include <components/random/rng.h>
 #include <components/random/rngmersennetwister.h>
 
+namespace DiabloExe
+{
+    class DiabloExe;
+}
+
 namespace LevelGenTest
 {
+    /// The synthetic executable's tables, loaded once per process.
+    const DiabloExe::DiabloExe& tables();
+    /// A tile set read from the given text, written to a scratch file first.
+    KzLevelGen::TileSet tileSetWith(const std::string& text);
+
     /// A basic layout drawn as text, one string per row: ' ' blank, '.'
     /// floor, '#' wall, '+' insideWall, 'D' door, '<' upStairs, '>'
     /// downStairs. All rows must have the same length.

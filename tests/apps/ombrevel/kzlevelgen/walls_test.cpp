@@ -16,11 +16,7 @@ namespace
     using LevelGenTest::textFromBasic;
     using Rows = std::vector<std::string>;
 
-    KzLevelGen::TileSet tileSetWith(const std::string& text)
-    {
-        Fixtures::TempDir dir;
-        return KzLevelGen::TileSet(dir.write("l1.ini", text));
-    }
+    using LevelGenTest::tileSetWith;
 
     TEST(CellTests, read_the_cells_each_test_counts)
     {

@@ -14,6 +14,7 @@
 #include <components/serial/textstream.h>
 #include <tests/apps/ombrevel/doubles/fakeengine.h>
 #include <tests/apps/ombrevel/doubles/fakerenderer.h>
+#include <tests/apps/ombrevel/kzlevelgen/testsupport.h>
 #include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/itemtables.h>
 #include <tests/fixtures/processresources.h>
@@ -29,11 +30,7 @@ namespace
 {
     using KzWorld::PlayerInput;
 
-    const DiabloExe::DiabloExe& tables()
-    {
-        static std::unique_ptr<DiabloExe::DiabloExe> exe = Fixtures::loadTables(Fixtures::syntheticExe());
-        return *exe;
-    }
+    using LevelGenTest::tables;
 
     template <typename Object> std::string saveText(const Object& object)
     {

@@ -16,7 +16,7 @@ namespace
     using Misc::Direction;
     using Misc::Direction8;
 
-    Position standing(Vec2<int32_t> tile)
+    Position standingSouthOn(Vec2<int32_t> tile)
     {
         return Position(tile, Direction(Direction8::south));
     }
@@ -172,7 +172,7 @@ namespace
         GameLevel& to = addOpenLevel(10, 10, 2);
         Fighter& corpse = spawn(from, {4, 4});
         corpse.die();
-        corpse.teleport(&to, standing({6, 6}));
+        corpse.teleport(&to, standingSouthOn({6, 6}));
         EXPECT_EQ(from.getActorById(corpse.getId()), nullptr);
         EXPECT_EQ(to.getActorById(corpse.getId()), &corpse);
         EXPECT_EQ(to.getActorAt({6, 6}), nullptr);

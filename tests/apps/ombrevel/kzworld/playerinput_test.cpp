@@ -13,7 +13,6 @@ namespace
     using KzWorld::EquipTarget;
     using KzWorld::EquipTargetType;
     using KzWorld::PlayerInput;
-    using Type = PlayerInput::Type;
 
     const std::string versionLine = "U32 3\n";
 
@@ -194,7 +193,7 @@ namespace
         PlayerInput none;
         EXPECT_DEATH(textOf(none), "Invalid Type enum used at .*playerinput.cpp:[0-9]+, value 0");
         PlayerInput beyond = tile(1, 1);
-        beyond.mType = static_cast<Type>(17);
+        beyond.mType = static_cast<PlayerInput::Type>(17);
         EXPECT_DEATH(textOf(beyond), "Invalid Type enum used at .*playerinput.cpp:[0-9]+, value 17");
     }
 

@@ -2,6 +2,7 @@
 
 #include <apps/ombrevel/kzrender/kzspritegroup.h>
 #include <components/diabloexe/npc.h>
+#include <tests/fixtures/syntheticitems.h>
 
 #include <algorithm>
 #include <tuple>
@@ -18,13 +19,12 @@ namespace
     using KzWorld::SpellId;
     using Place = KzWorld::EquipTargetType;
 
-    // Base items of the synthetic tables.
-    constexpr int32_t shortSword = 1; // one-handed, damage 1 to 5
-    constexpr int32_t buckler = 2;
-    constexpr int32_t club = 3;       // mace
-    constexpr int32_t shortBow = 4;   // two-handed, damage 1 to 5
-    constexpr int32_t shortStaff = 5; // two-handed
-    constexpr int32_t axe = 9;        // two-handed, damage 2 to 8
+    using Fixtures::SyntheticItems::axe;
+    using Fixtures::SyntheticItems::buckler;
+    using Fixtures::SyntheticItems::club;
+    using Fixtures::SyntheticItems::shortBow;
+    using Fixtures::SyntheticItems::shortStaff;
+    using Fixtures::SyntheticItems::shortSword;
 
     class PlayerTest : public HeroWorld
     {

@@ -2,6 +2,7 @@
 
 #include <apps/ombrevel/kzworld/playerinput.h>
 #include <apps/ombrevel/kzworld/storedata.h>
+#include <tests/fixtures/syntheticitems.h>
 
 #include <limits>
 
@@ -19,9 +20,9 @@ namespace
     using KzWorld::Target;
     using Place = KzWorld::EquipTargetType;
 
-    constexpr int32_t shortSword = 1;
-    constexpr int32_t club = 3;    // 1 x 3 cells
-    constexpr int32_t potion = 24; // 1 x 1 cell
+    using Fixtures::SyntheticItems::club;
+    using Fixtures::SyntheticItems::healingPotion;
+    using Fixtures::SyntheticItems::shortSword;
 
     // Level 1 between the town (0) and level 2. Its door tile is DUN tile
     // (4, 1): pillars (8, 2) to (9, 3).
@@ -78,7 +79,7 @@ namespace
             for (int32_t y = 0; y < 4; y++)
                 for (int32_t x = 0; x < 10; x++)
                     if (at(Place::inventory, x, y).isEmpty())
-                        player->mInventory.getInvMutable(Place::inventory).placeItem(make(potion), x, y);
+                        player->mInventory.getInvMutable(Place::inventory).placeItem(make(healingPotion), x, y);
         }
 
         KzWorld::GameLevel* town = nullptr;
@@ -306,7 +307,7 @@ namespace
         // Selling from the main inventory frees the cell that takes the gold.
         send(PlayerInput::SellItemData{EquipTarget{Place::inventory, 9, 3}, 0});
         EXPECT_TRUE(at(Place::inventory, 9, 3).mBaseId == ItemId::gold);
-        EXPECT_EQ(player->mInventory.getTotalGold(), 5000 + make(potion).getPrice());
+        EXPECT_EQ(player->mInventory.getTotalGold(), 5000 + make(healingPotion).getPrice());
     }
 
     TEST_F(PlayerBehaviourTest, theSaleRuleTellsExactlyWhichSalesTheWorldMakes)
