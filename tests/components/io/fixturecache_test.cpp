@@ -2,6 +2,7 @@
 #include <components/io/kzio.h>
 
 #include <tests/fixtures/mpqbuilder.h>
+#include <tests/fixtures/syntheticgame.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <gtest/gtest.h>
@@ -16,31 +17,41 @@ namespace
 {
     /// Points the fixture cache at a directory of its own for the test's
     /// length, and puts back what the test run had set.
-    class ArchiveCache
+    class CacheDirectory
     {
     public:
-        ArchiveCache()
+        CacheDirectory()
         {
             if (const char* previous = getenv(variable))
                 mPrevious = previous;
             setenv(variable, mDir.path().c_str(), 1);
         }
-        ~ArchiveCache()
+        ~CacheDirectory()
         {
             if (mPrevious)
                 setenv(variable, mPrevious->c_str(), 1);
             else
                 unsetenv(variable);
         }
-        ArchiveCache(const ArchiveCache&) = delete;
-        ArchiveCache& operator=(const ArchiveCache&) = delete;
+        CacheDirectory(const CacheDirectory&) = delete;
+        CacheDirectory& operator=(const CacheDirectory&) = delete;
 
-        size_t archives() const
+        size_t filesOf(const std::string& kind) const
         {
             size_t count = 0;
             for (const auto& entry : std::filesystem::directory_iterator(mDir.path()))
-                count += entry.path().extension() == ".mpq";
+                count += entry.path().filename().string().starts_with(kind + "-");
             return count;
+        }
+        size_t archives() const { return filesOf("archive"); }
+
+        /// Runs `make` with no cache set.
+        template <typename Make> auto uncached(Make&& make)
+        {
+            unsetenv(variable);
+            auto made = make();
+            setenv(variable, mDir.path().c_str(), 1);
+            return made;
         }
 
     private:
@@ -66,7 +77,7 @@ namespace
     TEST(MpqBuilderCache, aLargeArchiveIsKeptByItsEntriesAndAnyChangeBuildsAnother)
     {
         Fixtures::TempDir dir;
-        ArchiveCache cache;
+        CacheDirectory cache;
         const std::string large(1 << 20, 'a');
         auto builder = [&](char last)
         {
@@ -101,5 +112,19 @@ namespace
         small.write(dir.file("small.mpq"));
         EXPECT_EQ(cache.archives(), 2u);
         EXPECT_EQ(entryOf(dir.file("small.mpq"), "a.txt"), "a");
+    }
+
+    TEST(SyntheticGameCache, theKeptFilesAreTheFilesMadeAfresh)
+    {
+        CacheDirectory cache;
+        const Fixtures::SyntheticGameFiles fresh = cache.uncached([] { return Fixtures::syntheticGameFiles(); });
+        for (const char* round : {"made and kept", "read back"})
+        {
+            const Fixtures::SyntheticGameFiles files = Fixtures::syntheticGameFiles();
+            EXPECT_EQ(cache.filesOf("synthetic-game"), 1u) << round;
+            EXPECT_TRUE(files.archive == fresh.archive) << round;
+            EXPECT_TRUE(files.resources == fresh.resources) << round;
+            EXPECT_EQ(files.exe.image, fresh.exe.image) << round;
+        }
     }
 }
