@@ -1,9 +1,14 @@
 # Shared by the build scripts: parallelism (OMBREVEL_JOBS, default every
-# core this process may use) and the compiler cache.
+# core this process may use), the compiler cache and the linker.
 jobs=${OMBREVEL_JOBS:-$(nproc)}
-launcher_args=()
+tool_args=()
 if command -v ccache >/dev/null 2>&1; then
-  launcher_args=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  tool_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+# LLVM's linker links a sanitized suite in a third of the time the default
+# one takes, and the trees link some ninety programs.
+if command -v ld.lld >/dev/null 2>&1; then
+  tool_args+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 fi
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -21,5 +26,5 @@ configure_asan_tree() {
   cmake -S . -B "$asan_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="$asan_flags" -DCMAKE_CXX_FLAGS_DEBUG="$asan_flags" \
     -DOMBREVEL_WERROR=ON -DOMBREVEL_SANITIZE=ON -DOMBREVEL_FUZZ=ON -DOMBREVEL_BENCH=OFF \
-    "${launcher_args[@]}" >/dev/null
+    "${tool_args[@]}" >/dev/null
 }

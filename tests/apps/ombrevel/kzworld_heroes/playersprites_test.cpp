@@ -41,7 +41,7 @@ namespace
         oneHandedStaff,
     };
 
-    const DiabloExe::DiabloExe& tables()
+    const DiabloExe::DiabloExe& spriteItemTables()
     {
         static std::unique_ptr<DiabloExe::DiabloExe> exe = []
         {
@@ -71,12 +71,12 @@ namespace
     class SpriteNames : public testing::Test
     {
     protected:
-        SpriteNames() { engine.tables = &tables(); }
+        SpriteNames() { engine.tables = &spriteItemTables(); }
 
         Item make(Kind kind) const { return kind == none ? Item() : factory.generateBaseItem(ItemId(kind)); }
 
         TestDoubles::FakeEngine engine;
-        KzWorld::ItemFactory factory{tables(), Random::DummyRng::instance};
+        KzWorld::ItemFactory factory{spriteItemTables(), Random::DummyRng::instance};
     };
 
     TEST_F(SpriteNames, weaponCodesFollowWhatTheHandsHold)
