@@ -17,9 +17,10 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # scripts/test-sanitizers (the unit suites) and scripts/fuzz (the libFuzzer
 # targets): clang, so that the libraries are compiled once with the coverage
 # libFuzzer needs; asserts stay on. Each script builds only its own targets.
-# At -O1 with line tables only: the sanitizers see every access either way and
-# their reports keep files and lines, and the world's longest suites run a
-# third faster than unoptimised.
+# The libraries at -O1 (the test code below tests/ unoptimised, see
+# tests/CMakeLists.txt), with line tables only: the sanitizers see every access
+# either way and their reports keep files and lines, and the world's longest
+# suites run a third faster than with unoptimised libraries.
 asan_flags="-O1 -gline-tables-only"
 asan_build=$(realpath -m "${OMBREVEL_ASAN_DIR:-build-asan}")
 configure_asan_tree() {
