@@ -11,7 +11,9 @@ namespace GuiMisc
     /// follows at the display's refresh or first waits for input. An
     /// immediate-mode GUI shows the effect of input a frame or two after it
     /// (a hover, a press, a window that fits its content), so the frames after
-    /// any input are drawn, and while the tool animates every frame is; after
+    /// any input are drawn, and while the tool animates every frame is. So is
+    /// every frame while a mouse button is down: a button held still sends no
+    /// event, yet the GUI repeats it on its own clock, frame by frame. After
     /// that nothing on screen changes and drawing again would only burn a
     /// core. A plain value owned by the host; the host's thread.
     class RedrawSchedule
@@ -25,11 +27,13 @@ namespace GuiMisc
         /// tooltip's delay) shows, late, without input.
         static constexpr std::chrono::milliseconds longestWait{500};
 
-        /// After a frame was drawn: whether input reached it, and whether the
-        /// tool asked for the next frame (it animates).
-        void frameDrawn(bool input, bool animating)
+        /// After a frame was drawn: whether input reached it, whether the
+        /// tool asked for the next frame (it animates), and whether a mouse
+        /// button is down. An item that is merely active (a text field being
+        /// edited) changes nothing without input, and is not asked about.
+        void frameDrawn(bool input, bool animating, bool buttonHeld)
         {
-            if (input || animating)
+            if (input || animating || buttonHeld)
                 mFramesToSettle = settleFrames;
             else if (mFramesToSettle > 0)
                 mFramesToSettle--;

@@ -160,7 +160,7 @@ namespace GuiMisc
         // Input the bridge holds back for the next frames counts as input
         // until they have shown it.
         const bool input = std::exchange(mInputSeen, false) || mBridge->hasWaitingEvents();
-        mSchedule.frameDrawn(input, std::exchange(mAnimating, false));
+        mSchedule.frameDrawn(input, std::exchange(mAnimating, false), ImGui::IsAnyMouseDown());
         if (mWaitsForInput && mSchedule.waitForInput())
         {
             // Whatever wakes the wait (input, or a window event such as an

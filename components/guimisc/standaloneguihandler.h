@@ -98,7 +98,8 @@ namespace GuiMisc
         /// input that arrived since the last call to the GUI, begins the next
         /// frame, and draws the kept one over a blue window. Then it waits:
         /// for the display's next refresh (FramePacer) while the GUI settles
-        /// after input or the tool animates, otherwise for input, up to
+        /// after input, the tool animates or a mouse button is down (a held
+        /// button repeats), otherwise for input, up to
         /// RedrawSchedule::longestWait. True when the window was asked to close.
         bool update();
 

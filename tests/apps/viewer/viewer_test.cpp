@@ -111,6 +111,16 @@ namespace
             return GuiRect{row.x, row.y, row.height, row.height};
         }
 
+        /// The "+" button of the Frame field: the two square step buttons end
+        /// the field, before its label.
+        GuiRect plusButton() const
+        {
+            const GuiRect row = layout.imageRow(ImageRow::frame);
+            const float fieldRight =
+                row.right() - ImGui::CalcTextSize("Frame").x - ImGui::GetStyle().ItemInnerSpacing.x;
+            return GuiRect{fieldRight - row.height, row.y, row.height, row.height};
+        }
+
         /// The textures of the sprite shown now.
         std::vector<uint32_t> shownTextures() const
         {
@@ -187,12 +197,9 @@ namespace
         start("data\\small.cel");
         load();
         frames(1);
-        // The two square step buttons end the field, before its label.
-        const GuiRect row = layout.imageRow(ImageRow::frame);
-        const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
-        const float fieldRight = row.right() - ImGui::CalcTextSize("Frame").x - spacing;
-        const GuiRect plus{fieldRight - row.height, row.y, row.height, row.height};
-        const GuiRect minus{plus.x - spacing - row.height, row.y, row.height, row.height};
+        const GuiRect plus = plusButton();
+        const GuiRect minus{plus.x - ImGui::GetStyle().ItemInnerSpacing.x - plus.width, plus.y, plus.width,
+                            plus.height};
 
         std::vector<int32_t> seen;
         for (const GuiRect* button : {&plus, &plus, &minus, &minus, &minus})
@@ -204,6 +211,46 @@ namespace
         for (int i = 0; i < 10; i++)
             click(plus);
         EXPECT_EQ(viewer->getFrameIndex(), 0) << "one past the last wraps to the first";
+    }
+
+    TEST_F(SpriteViewer, plusHeldStillStepsAtTheRepeatRateAndAFieldBeingEditedLetsTheHostWait)
+    {
+        // More frames than a second of repeats steps through, so that the
+        // frame index counts the steps.
+        Fixtures::MpqBuilder archive;
+        archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
+        archive.add("data\\long.cel", RenderTesting::celFile(std::vector<Fixtures::IndexedFrame>(
+                                          100, RenderTesting::frameFromRows({"1."}))));
+        archive.write(archivePath);
+        handler->setWaitsForInput(true);
+        start("data\\long.cel");
+        load();
+        frames(1);
+        const ImVec2 plus = plusButton().centre();
+
+        // A button held still sends no event; the GUI repeats it on its own
+        // clock once it was held a quarter of a second, many times a second.
+        Fixtures::pushMouseMotion(int32_t(plus.x), int32_t(plus.y), 0, 0);
+        Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(plus.x), int32_t(plus.y), 1);
+        const auto pressed = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - pressed < 1s)
+            frames(1);
+        Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(plus.x), int32_t(plus.y));
+        frames(1);
+        const int32_t steps = viewer->getFrameIndex();
+        EXPECT_GE(steps, 6) << "at least six repeats in one second";
+        frames(3);
+        EXPECT_EQ(viewer->getFrameIndex(), steps) << "none once it is let go";
+
+        // An edited field is an active item too, but nothing in it changes
+        // without input: the host goes back to waiting for it.
+        const GuiRect row = layout.imageRow(ImageRow::frame);
+        click(GuiRect{row.x, row.y, row.height, row.height});
+        int drawn = 0;
+        const auto editing = std::chrono::steady_clock::now();
+        for (; std::chrono::steady_clock::now() - editing < 1s; drawn++)
+            frames(1);
+        EXPECT_LE(drawn, 6) << "the frames that settle the GUI, then waits of half a second";
     }
 
     TEST_F(SpriteViewer, aLoadThatFindsNoSpriteKeepsThePickersAndSaysWhyInTheWindow)

@@ -15,6 +15,7 @@ namespace
     {
         bool input;
         bool animating;
+        bool buttonHeld;
         bool waits;
     };
 
@@ -26,16 +27,19 @@ namespace
 
     TEST(RedrawSchedule, drawsWhileTheGuiSettlesOrTheToolAnimatesAndOtherwiseWaitsForInput)
     {
-        constexpr Frame quiet{false, false, false};
-        constexpr Frame idle{false, false, true};
-        constexpr Frame input{true, false, false};
-        constexpr Frame animated{false, true, false};
+        constexpr Frame quiet{false, false, false, false};
+        constexpr Frame idle{false, false, false, true};
+        constexpr Frame input{true, false, false, false};
+        constexpr Frame animated{false, true, false, false};
+        constexpr Frame held{false, false, true, false};
         const std::vector<Case> cases = {
             {"a new window settles, then waits", {quiet, quiet, idle, idle, idle}},
             {"input draws the frames after it", {quiet, quiet, idle, input, quiet, quiet, idle}},
             {"input while settling starts the settling again", {input, quiet, input, quiet, quiet, idle}},
             {"an animation never waits", {animated, animated, animated, animated, animated}},
             {"after an animation the GUI settles", {animated, quiet, quiet, idle}},
+            {"a held button never waits", {input, held, held, held, held, held}},
+            {"after the button is let go the GUI settles", {held, input, quiet, quiet, idle}},
         };
         for (const Case& c : cases)
         {
@@ -43,7 +47,7 @@ namespace
             for (size_t i = 0; i < c.frames.size(); i++)
             {
                 const Frame& frame = c.frames[i];
-                schedule.frameDrawn(frame.input, frame.animating);
+                schedule.frameDrawn(frame.input, frame.animating, frame.buttonHeld);
                 EXPECT_EQ(schedule.waitForInput(), frame.waits) << c.name << ", after frame " << i;
             }
         }
