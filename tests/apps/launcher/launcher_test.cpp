@@ -4,6 +4,7 @@
 #include <components/guimisc/filepick.h>
 
 #include <tests/components/render/gltesting.h>
+#include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/fakezenity.h>
 #include <tests/fixtures/processresources.h>
 #include <tests/fixtures/sdlevents.h>
@@ -295,17 +296,29 @@ namespace
         fs::remove_all(userSettings);
     }
 
-    TEST(GameDataCheck, isTheGamesCheckInOneLine)
+    TEST_F(LauncherWindow, theGamesCheckSaysATwoLineProblemInOneLineUnderThePickersAndOnStandardError)
     {
-        RenderTesting::useResources();
+        // The synthetic game's executable, which these resources recognise,
+        // and a build that accepts no archive: the check's text has two lines.
         Fixtures::TempDir dir;
-        const std::string defaults = dir.write("settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
-        const std::string user = dir.write("settings-user.ini", "[Game]\nPathEXE =\nPathMPQ = /x/DIABDAT.MPQ\n");
-        Settings::Settings settings(defaults, user);
-        ASSERT_TRUE(settings.loadUserSettings());
+        const std::string exe = dir.file("Diablo.exe");
+        Fixtures::syntheticExe().build().install(Fixtures::processResources().path(), exe);
+        const std::string archive = dir.write("DIABDAT.MPQ", "not the accepted archive");
+        Fixtures::writeFile(userSettings, "[Game]\nPathEXE = " + exe + "\nPathMPQ = " + archive + "\n");
+        open(Launcher::gameDataCheck({}));
+
+        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(Launcher::gameDataCheck({})(settings), "Choose Diablo.exe and DIABDAT.MPQ.");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Choose Diablo.exe and DIABDAT.MPQ.\n");
+        click(layout.play);
+        frames(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        const std::string line = "Invalid MPQ file. Please select another. This build accepts no archive: configure "
+                                 "it with OMBREVEL_ARCHIVE_MD5 set to your DIABDAT.MPQ's MD5 digest (see the README's "
+                                 "Play section).";
+        EXPECT_TRUE(running);
+        EXPECT_EQ(window->getStatus(), line);
+        EXPECT_EQ(err, line + "\n");
     }
 
     TEST_F(LauncherWindow, imagesThatCannotBeLoadedDrawNothingAndTheBannerRowIsEmpty)
