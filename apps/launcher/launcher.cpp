@@ -87,7 +87,9 @@ namespace Launcher
     }
 
     LauncherWindow::LauncherWindow(GuiMisc::StandaloneGuiHandler& handler, DataCheck check)
-        : mHandler(handler), mCheck(std::move(check))
+        : mHandler(handler), mUserSettingsPath(Misc::getResourcesPath().str() + "/settings-user.ini"),
+          mSettings(Misc::getResourcesPath().str() + "/settings-default.ini", mUserSettingsPath),
+          mCheck(std::move(check))
     {
         mBanner = loadImage(mHandler, "banner.png");
         mGraphics = loadImage(mHandler, "graphics.png");
@@ -111,6 +113,8 @@ namespace Launcher
         const auto height = float(window.windowHeight);
         const LauncherLayout layout = LauncherLayout::of(width, height, mBannerWidth, mBannerHeight);
 
+        // Set by a "Play" of an earlier frame: this one shows checkingLine.
+        const bool checkAfterDrawing = mCheckPending;
         ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -123,6 +127,10 @@ namespace Launcher
         ImGui::PopStyleVar();
 
         const bool closeRequested = mHandler.update();
+        // The window draws nothing while the check reads the archive: it runs
+        // only once the line that says so is on screen.
+        if (checkAfterDrawing && !closeRequested)
+            check();
         return !(closeRequested || mPlayPressed || mClosePressed);
     }
 
@@ -190,10 +198,26 @@ namespace Launcher
 
     void LauncherWindow::play()
     {
-        // The game would refuse these files and, started from here, end at
-        // once: the launcher stays, and says why, instead.
+        // The game reads the paths from the file: paths that did not reach it
+        // are not the ones it would play, and are not worth checking.
         mSettings.set("Game", "PathEXE", mPathExe);
         mSettings.set("Game", "PathMPQ", mPathMpq);
+        mCheckPending = mSettings.save();
+        if (!mCheckPending)
+        {
+            mStatus = "The paths cannot be saved to " + mUserSettingsPath + ".";
+            return;
+        }
+        mStatus = checkingLine;
+        // The next frame, which shows the line, comes without waiting for input.
+        mHandler.keepDrawing();
+    }
+
+    void LauncherWindow::check()
+    {
+        // The game would refuse these files and, started from here, end at
+        // once: the launcher stays, and says why, instead.
+        mCheckPending = false;
         std::optional<std::string> problem = mCheck(mSettings);
         mStatus = problem.value_or("");
         mPlayPressed = !problem;

@@ -2,9 +2,10 @@
 
 // The launcher: the settings front end of the game program, in which the
 // user picks the paths of Diablo.exe and DIABDAT.MPQ. However its window is
-// left the two paths are saved to the user settings file. "Play" first runs
-// the game's own data check: when it fails the launcher stays open and says
-// why; else the game program beside the launcher is started and waited for.
+// left the two paths are saved to the user settings file. "Play" first saves
+// them, then runs the game's own data check: when either fails the launcher
+// stays open and says why; else the game program beside the launcher is
+// started and waited for.
 
 #include <apps/launcher/launcherlayout.h>
 #include <components/guimisc/standaloneguihandler.h>
@@ -29,6 +30,10 @@ namespace Launcher
     /// nothing when the game would accept them.
     using DataCheck = std::function<std::optional<std::string>(const Settings::Settings&)>;
 
+    /// Under the pickers while the data check has yet to run: it reads the
+    /// whole archive, and the window does not draw meanwhile.
+    inline constexpr const char* checkingLine = "Checking the game files...";
+
     /// The launcher's window and state, built into the host's GUI frame by
     /// frame. Borrows the host, which must outlive it; owns its settings and
     /// its three images. The host's thread only.
@@ -44,8 +49,11 @@ namespace Launcher
 
         /// Builds one frame and has the host draw it. False once "Play" with
         /// paths the check accepts or "Close" was pressed in it, or the window
-        /// was asked to close. "Play" with paths it refuses shows its line
-        /// under the pickers until the next "Play".
+        /// was asked to close. "Play" saves the paths and shows checkingLine
+        /// under the pickers; the check runs in the next frame, once that
+        /// frame, with the line, was drawn. A save that fails (the check is
+        /// then not run) or paths the check refuses leave their line there
+        /// until the next "Play".
         bool frame();
 
         /// Writes the two paths as they are to the user settings file; one
@@ -56,7 +64,7 @@ namespace Launcher
         Mode getMode() const { return mMode; }
         const std::string& getPathExe() const { return mPathExe; }
         const std::string& getPathMpq() const { return mPathMpq; }
-        /// The line under the pickers; empty until a "Play" was refused.
+        /// The line under the pickers; empty until a "Play".
         const std::string& getStatus() const { return mStatus; }
         /// The banner's size in pixels; 0 x 0 when it could not be loaded.
         float getBannerWidth() const { return mBannerWidth; }
@@ -66,8 +74,10 @@ namespace Launcher
         void buildModeSelector(const LauncherLayout& layout);
         void buildBottomSection(const LauncherLayout& layout);
         void play();
+        void check();
 
         GuiMisc::StandaloneGuiHandler& mHandler;
+        std::string mUserSettingsPath;
         Settings::Settings mSettings;
         std::unique_ptr<GuiMisc::GuiSprite> mBanner;
         std::unique_ptr<GuiMisc::GuiSprite> mGraphics;
@@ -81,6 +91,8 @@ namespace Launcher
         std::string mPathMpq;
         DataCheck mCheck;
         std::string mStatus;
+        /// Set by "Play" once the paths were saved, until the check ran.
+        bool mCheckPending = false;
     };
 
     /// The game's data check over `acceptedArchiveDigests` (dataFilesProblem),

@@ -4,6 +4,7 @@
 #include <components/guimisc/filepick.h>
 
 #include <tests/components/render/gltesting.h>
+#include <tests/fixtures/fakeexe.h>
 #include <tests/fixtures/fakezenity.h>
 #include <tests/fixtures/processresources.h>
 #include <tests/fixtures/sdlevents.h>
@@ -56,16 +57,18 @@ namespace
             handler->setWaitsForInput(false);
         }
 
-        void open()
+        /// The window, with the recording check below unless given another.
+        void open(Launcher::DataCheck check = {})
         {
-            window = std::make_unique<Launcher::LauncherWindow>(
-                *handler,
-                [this](const Settings::Settings& settings)
+            if (!check)
+                check = [this](const Settings::Settings& settings)
                 {
                     checkedPaths.push_back(settings.get<std::string>("Game", "PathEXE", "") + " | " +
                                            settings.get<std::string>("Game", "PathMPQ", ""));
+                    seenByCheck.push_back({window->getStatus(), whitePixels(layout.status)});
                     return refusal;
-                });
+                };
+            window = std::make_unique<Launcher::LauncherWindow>(*handler, std::move(check));
             layout = LauncherLayout::of(800, 600, window->getBannerWidth(), window->getBannerHeight());
             running = window->frame();
         }
@@ -76,13 +79,19 @@ namespace
                 running = window->frame();
         }
 
-        /// A left click at the middle of the rectangle, and the frames that show it.
-        void click(const GuiRect& rect)
+        /// A left click at the middle of the rectangle, for the next frames.
+        static void pushClick(const GuiRect& rect)
         {
             ImVec2 at = rect.centre();
             Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
             Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
             Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+        }
+
+        /// A click and the frames that show it.
+        void click(const GuiRect& rect)
+        {
+            pushClick(rect);
             frames(3);
         }
 
@@ -109,6 +118,14 @@ namespace
         /// What the data check says to "Play", and the paths it was asked about.
         std::optional<std::string> refusal;
         std::vector<std::string> checkedPaths;
+        /// At each call of the check: the line under the pickers, and the
+        /// white pixels the window last drawn had there.
+        struct Seen
+        {
+            std::string status;
+            int linePixels = 0;
+        };
+        std::vector<Seen> seenByCheck;
     };
 
     TEST_F(LauncherWindow, theBannerFillsTheTopRowAtTheWindowsWidthInItsProportions)
@@ -243,17 +260,65 @@ namespace
         EXPECT_EQ(window->getStatus(), "");
     }
 
-    TEST(GameDataCheck, isTheGamesCheckInOneLine)
+    TEST_F(LauncherWindow, playShowsThatItChecksTheGameFilesInTheFrameDrawnBeforeTheCheckRuns)
     {
-        RenderTesting::useResources();
+        refusal = "Invalid MPQ file. Please select another.";
+        open();
+        pushClick(layout.play);
+        // The line under the pickers after each frame, until one ran the check.
+        std::vector<std::string> lines;
+        for (int i = 0; i < 6 && running && seenByCheck.empty(); i++)
+        {
+            running = window->frame();
+            lines.push_back(window->getStatus());
+        }
+        ASSERT_EQ(seenByCheck.size(), 1u);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], Launcher::checkingLine) << "Play says what comes, and checks nothing yet";
+        EXPECT_EQ(lines.back(), *refusal);
+        EXPECT_EQ(seenByCheck[0].status, Launcher::checkingLine);
+        EXPECT_GT(seenByCheck[0].linePixels, 0) << "the frame on screen when the check runs shows the line";
+        EXPECT_TRUE(running);
+    }
+
+    TEST_F(LauncherWindow, aPlayWhoseSaveFailsStaysOpenSayingWhereAndChecksNothing)
+    {
+        fs::remove(userSettings);
+        fs::create_directory(userSettings);
+        open();
+        click(layout.play);
+        frames(1);
+        EXPECT_TRUE(running);
+        EXPECT_FALSE(window->playPressed());
+        EXPECT_EQ(window->getStatus(), "The paths cannot be saved to " + userSettings + ".");
+        EXPECT_GT(whitePixels(layout.status), 0) << "under the pickers";
+        EXPECT_TRUE(checkedPaths.empty());
+        fs::remove_all(userSettings);
+    }
+
+    TEST_F(LauncherWindow, theGamesCheckSaysATwoLineProblemInOneLineUnderThePickersAndOnStandardError)
+    {
+        // The synthetic game's executable, which these resources recognise,
+        // and a build that accepts no archive: the check's text has two lines.
         Fixtures::TempDir dir;
-        const std::string defaults = dir.write("settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
-        const std::string user = dir.write("settings-user.ini", "[Game]\nPathEXE =\nPathMPQ = /x/DIABDAT.MPQ\n");
-        Settings::Settings settings(defaults, user);
-        ASSERT_TRUE(settings.loadUserSettings());
+        const std::string exe = dir.file("Diablo.exe");
+        Fixtures::syntheticExe().build().install(Fixtures::processResources().path(), exe);
+        const std::string archive = dir.write("DIABDAT.MPQ", "not the accepted archive");
+        Fixtures::writeFile(userSettings, "[Game]\nPathEXE = " + exe + "\nPathMPQ = " + archive + "\n");
+        open(Launcher::gameDataCheck({}));
+
+        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(Launcher::gameDataCheck({})(settings), "Choose Diablo.exe and DIABDAT.MPQ.");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Choose Diablo.exe and DIABDAT.MPQ.\n");
+        click(layout.play);
+        frames(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        const std::string line = "Invalid MPQ file. Please select another. This build accepts no archive: configure "
+                                 "it with OMBREVEL_ARCHIVE_MD5 set to your DIABDAT.MPQ's MD5 digest (see the README's "
+                                 "Play section).";
+        EXPECT_TRUE(running);
+        EXPECT_EQ(window->getStatus(), line);
+        EXPECT_EQ(err, line + "\n");
     }
 
     TEST_F(LauncherWindow, imagesThatCannotBeLoadedDrawNothingAndTheBannerRowIsEmpty)
