@@ -107,6 +107,7 @@ namespace GuiMisc
                 seen = true;
                 Render::resize(size_t(std::max(width, 0)), size_t(std::max(height, 0)));
             });
+        mInput->setDisplayChangedCallback([this] { mPacer.displayChanged(); });
 
         // With no font added the library bakes its default font.
         ImGuiIO& io = ImGui::GetIO();

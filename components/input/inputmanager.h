@@ -45,6 +45,7 @@ namespace Input
         using MouseWheel = std::function<void(int x, int y)>;
         using TextInput = std::function<void(std::string text)>;
         using WindowResized = std::function<void(int32_t width, int32_t height)>;
+        using DisplayChanged = std::function<void()>;
 
         /// At most this many events wait between a poll and the next delivery.
         static constexpr size_t maxQueuedEvents = 499;
@@ -65,6 +66,11 @@ namespace Input
         /// before the first poll. Called on the window's thread inside poll, at
         /// once, before any event of that poll is delivered. Unset: nothing.
         void setWindowResizedCallback(WindowResized windowResized);
+        /// Where the news goes that the window is now on another display: the
+        /// window's frame pacer, which reads that display's refresh rate again.
+        /// Set by the owner of the pacer, and cleared before the pacer goes.
+        /// Called as the resize is. Unset: nothing.
+        void setDisplayChangedCallback(DisplayChanged displayChanged);
 
         /// Window thread, once per frame: moves SDL's events into the ring
         /// while it has room and then records the modifier state. A full ring
@@ -132,6 +138,7 @@ namespace Input
         MouseWheel mMouseWheel;
         TextInput mTextInput;
         WindowResized mWindowResized;
+        DisplayChanged mDisplayChanged;
 
         /// ctrl, alt and shift as three bits, written together by poll so that
         /// a reader never mixes two polls' states.

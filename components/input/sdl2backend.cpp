@@ -89,6 +89,11 @@ namespace Input
         mWindowResized = std::move(windowResized);
     }
 
+    void InputManager::setDisplayChangedCallback(DisplayChanged displayChanged)
+    {
+        mDisplayChanged = std::move(displayChanged);
+    }
+
     void InputManager::poll()
     {
         // Never wait for the consumer: the tools poll and deliver on one
@@ -118,6 +123,8 @@ namespace Input
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_RESIZED && mWindowResized)
                         mWindowResized(event.window.data1, event.window.data2);
+                    else if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && mDisplayChanged)
+                        mDisplayChanged();
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: queued.values[0] = event.key.keysym.sym; break;

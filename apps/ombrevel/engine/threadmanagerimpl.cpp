@@ -101,6 +101,10 @@ namespace Engine
         Clock::time_point last = Clock::now();
         uint64_t frames = 0;
         Render::FramePacer pacer;
+        // Each display has its own refresh rate.
+        Input::InputManager* const displayWatcher = Input::InputManager::get();
+        if (displayWatcher)
+            displayWatcher->setDisplayChangedCallback([&pacer] { pacer.displayChanged(); });
         while (true)
         {
             drainMessages();
@@ -120,6 +124,8 @@ namespace Engine
             }
             pacer.wait();
         }
+        if (displayWatcher)
+            displayWatcher->setDisplayChangedCallback({});
         renderer.cleanup();
     }
 }

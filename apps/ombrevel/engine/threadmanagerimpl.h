@@ -84,7 +84,9 @@ namespace Engine
         /// The frame loop: every frame drains the ring completely, polls the
         /// input device manager (if any), draws the current state with the
         /// sprites to preload, and once a second puts the frame rate into the
-        /// window title. Returns once the renderer was asked to stop, after
+        /// window title, then waits for its pacer. While it runs, the input
+        /// device manager it found first tells the pacer when the window is on
+        /// another display. Returns once the renderer was asked to stop, after
         /// releasing its textures.
         void run(KzRender::RendererImpl& renderer);
         /// Carries out every queued message, oldest first; the sprites of the

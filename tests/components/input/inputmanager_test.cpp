@@ -248,7 +248,7 @@ namespace
             << "the current state keeps its meaning";
     }
 
-    TEST_F(DeviceEvents, aResizeReachesItsCallbackInsideThePollBeforeAnyEventIsDelivered)
+    TEST_F(DeviceEvents, aResizeOrAChangeOfDisplayReachesItsCallbackInsideThePollBeforeAnyEventIsDelivered)
     {
         DeviceLog log;
         std::vector<std::string> seen;
@@ -258,14 +258,17 @@ namespace
                 seen.push_back(std::to_string(width) + "x" + std::to_string(height) + " after " +
                                std::to_string(log.lines().size()) + " calls");
             });
+        log.manager().setDisplayChangedCallback(
+            [&] { seen.push_back("display changed after " + std::to_string(log.lines().size()) + " calls"); });
         pushKeyDown(SDLK_a);
         pushWindowResized(800, 600);
+        pushWindowDisplayChanged(1);
         pushKeyDown(SDLK_b);
         log.manager().poll();
-        EXPECT_THAT(seen, ElementsAre("800x600 after 0 calls"));
+        EXPECT_THAT(seen, ElementsAre("800x600 after 0 calls", "display changed after 0 calls"));
         deliverOnAnotherThread(log.manager());
         EXPECT_THAT(log.lines(), ElementsAre("keyPress 97", "keyPress 98"));
-        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen.size(), 2u);
     }
 
     TEST_F(DeviceEvents, aFullRingLeavesTheRestInSdlsQueueInOrderAndPollingDoesNotWait)
