@@ -44,6 +44,34 @@ namespace
 
         const Engine::Server::Peer& onlyPeer() { return server.server().peers().begin()->second; }
 
+        /// Runs until the server has seen ENet deliver the whole map to the raw
+        /// peer; that tick.
+        int64_t deliveredTick(RawPeer& raw)
+        {
+            EXPECT_TRUE(NetTest::runUntil(
+                {&server},
+                [&]
+                {
+                    raw.service();
+                    return onlyPeer().mapDeliveredTick.has_value();
+                },
+                10000))
+                << "the map was never delivered";
+            return onlyPeer().mapDeliveredTick.value_or(-1);
+        }
+
+        /// Runs the server until its next iteration decides `tick`, servicing
+        /// the raw peer now and then.
+        void runToTick(RawPeer& raw, int64_t tick)
+        {
+            while (server.tick() < tick)
+            {
+                if (server.tick() % 100 == 0)
+                    raw.service();
+                server.runIteration();
+            }
+        }
+
         /// Connects the raw peer on its side while the server has not yet seen
         /// the connection complete (nor run a tick).
         void connectUnseen(RawPeer& raw)
@@ -353,26 +381,25 @@ namespace
         EXPECT_FALSE(raw.isConnected());
     }
 
-    TEST_F(ServerTest, howFarBehindAClientIsCountsFromItsMapsAcknowledgement)
+    TEST_F(ServerTest, aJoinerThatAcknowledgesOnTheLastTickPlaysOnAndItsLagCountsFromTheAcknowledgement)
     {
-        // A map that takes over a minute to arrive and load costs the client
-        // nothing; from its acknowledgement it has a minute as any client.
+        // Loading a map for up to a minute after ENet delivered it costs the
+        // client nothing; from its acknowledgement it has a minute as any client.
         hostGame();
         RawPeer raw(port(), 60000);
         rawJoin(raw, false);
         const int32_t actor = mapActorId(raw);
+        const int64_t delivered = deliveredTick(raw);
         testing::internal::CaptureStderr();
-        for (int i = 0; i < 3700; i++)
-        {
-            if (i % 100 == 0)
-                raw.service();
-            server.runIteration();
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ASSERT_TRUE(server.endpoint()->isMultiplayer()) << "dropped before its acknowledgement";
-
+        runToTick(raw, delivered + Engine::Server::MAX_TICKS_TO_ACKNOWLEDGE_DELIVERED_MAP - 1);
         raw.send(Engine::writeAcknowledgeMapToServer(), Engine::CHANNEL_RELIABLE, ENET_PACKET_FLAG_RELIABLE);
         raw.service(5);
+        server.runIteration();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(server.endpoint()->isMultiplayer()) << "dropped before its acknowledgement";
+        EXPECT_TRUE(onlyPeer().mapAcknowledged);
+        EXPECT_EQ(onlyPeer().acknowledgedTick, delivered + 3599);
+
         testing::internal::CaptureStderr();
         int iterations = 0;
         for (; iterations < 3700 && server.endpoint()->isMultiplayer(); iterations++)
@@ -385,6 +412,76 @@ namespace
         EXPECT_FALSE(server.endpoint()->isMultiplayer());
         EXPECT_GE(iterations, 3600) << "dropped before a minute had passed since the acknowledgement";
         EXPECT_EQ(said, "Player " + std::to_string(actor) + " is 3601 ticks behind: the peer is disconnected.\n");
+    }
+
+    TEST_F(ServerTest, aJoinerThatNeverAcknowledgesItsMapIsDisconnectedAMinuteAfterItsDelivery)
+    {
+        hostGame();
+        RawPeer raw(port(), 60000);
+        rawJoin(raw, false);
+        const int32_t actor = mapActorId(raw);
+        const int64_t delivered = deliveredTick(raw);
+        server.recordLists = true;
+        testing::internal::CaptureStderr();
+        // The tick of the iteration that dropped it, and the history just before.
+        int64_t droppedAt = -1;
+        size_t historyBefore = 0;
+        while (server.endpoint()->isMultiplayer() && server.tick() < delivered + 3700)
+        {
+            if (server.tick() % 100 == 0)
+                raw.service();
+            droppedAt = server.tick();
+            historyBefore = server.server().historySize();
+            server.runIteration();
+        }
+        server.runIteration();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(server.endpoint()->isMultiplayer());
+        EXPECT_EQ(droppedAt, delivered + 3600);
+        EXPECT_EQ(said,
+                  "Player " + std::to_string(actor) + " has not acknowledged its map: the peer is disconnected.\n");
+        EXPECT_TRUE(ran(NetTest::left(actor)));
+        // It kept the lists from its map's tick on; nobody needs them now.
+        EXPECT_GT(historyBefore, 3600u);
+        EXPECT_EQ(server.server().historySize(), 0u);
+        raw.service(50);
+        EXPECT_FALSE(raw.isConnected());
+    }
+
+    TEST_F(ServerTest, aJoinerStillTakingItsMapIsKeptUntilTenMinutesAfterItWasSent)
+    {
+        // ENet's time-outs are longer than the test: only the server's own
+        // limit may end the peer.
+        hostGame(NetTest::serverOptions(120000));
+        RawPeer raw(port(), 120000);
+        // The peer never services its host again, so no fragment of its map is
+        // ever acknowledged.
+        connectUnseen(raw);
+        server.recordLists = true;
+        testing::internal::CaptureStderr();
+        NetTest::runUntil(
+            {&server}, [&] { return onlyPeer().mapSent; }, 10000);
+        ASSERT_TRUE(onlyPeer().mapSent);
+        const int32_t actor = onlyPeer().playerId.value_or(-1);
+        const int64_t sent = onlyPeer().mapTick;
+        int64_t droppedAt = -1;
+        while (server.endpoint()->isMultiplayer() && server.tick() < sent + 36100)
+        {
+            if (server.tick() == sent + 3700)
+            {
+                EXPECT_FALSE(onlyPeer().mapDeliveredTick.has_value());
+            }
+            droppedAt = server.tick();
+            server.runIteration();
+        }
+        server.runIteration();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(server.endpoint()->isMultiplayer());
+        EXPECT_EQ(droppedAt, sent + 36000);
+        EXPECT_EQ(said,
+                  "Player " + std::to_string(actor) + " has not acknowledged its map: the peer is disconnected.\n");
+        EXPECT_TRUE(ran(NetTest::left(actor)));
+        EXPECT_EQ(server.server().historySize(), 0u);
     }
 
     TEST_F(ServerTest, aBodyOverTheReceiveLimitDisconnectsItsPeerWithOneLine)

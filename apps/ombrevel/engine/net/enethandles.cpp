@@ -19,7 +19,11 @@ namespace Engine
 
     bool sendBody(ENetPeer* peer, uint8_t channel, const std::string& body, uint32_t flags)
     {
-        ENetPacketHandle packet(enet_packet_create(body.data(), body.size(), flags));
+        return sendPacket(peer, channel, ENetPacketHandle(enet_packet_create(body.data(), body.size(), flags)));
+    }
+
+    bool sendPacket(ENetPeer* peer, uint8_t channel, ENetPacketHandle packet)
+    {
         if (!packet || enet_peer_send(peer, channel, packet.get()) < 0)
             return false;
         // ENet owns it from here and frees it once it has gone out.

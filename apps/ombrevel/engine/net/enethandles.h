@@ -44,6 +44,8 @@ namespace Engine
     /// False when ENet refuses it (too big for the host's limit, no such channel,
     /// a peer not connected); the packet is then destroyed here.
     bool sendBody(ENetPeer* peer, uint8_t channel, const std::string& body, uint32_t flags);
+    /// sendBody for a packet already made (null: false).
+    bool sendPacket(ENetPeer* peer, uint8_t channel, ENetPacketHandle packet);
 
     /// The packet's bytes; the packet is destroyed.
     std::string takeBody(ENetPacket* packet);

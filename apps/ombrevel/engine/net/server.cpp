@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <imgui.h>
 
@@ -31,6 +33,19 @@ namespace Engine
         {
             return PlayerInput(PlayerInput::PlayerLeftData{}, actorId);
         }
+
+        ENetPacketHandle reliablePacket(const std::string& body)
+        {
+            return ENetPacketHandle(enet_packet_create(body.data(), body.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+
+        /// Carried by a map packet, owned by it: the peer goes by its id, since
+        /// its record may be erased before ENet lets the packet go.
+        struct MapDelivery
+        {
+            Server* server;
+            uint32_t peerId;
+        };
 
         /// Text placed in the current table cell: centred, or against its right edge.
         void cellText(const std::string& text, bool centred)
@@ -216,6 +231,31 @@ namespace Engine
         return tick - std::max(peer.lastClientTick, peer.acknowledgedTick);
     }
 
+    bool Server::isAcknowledgementOverdue(const Peer& peer, int64_t tick)
+    {
+        if (peer.mapDeliveredTick && tick - *peer.mapDeliveredTick >= MAX_TICKS_TO_ACKNOWLEDGE_DELIVERED_MAP)
+            return true;
+        return tick - peer.mapTick >= MAX_TICKS_TO_ACKNOWLEDGE_MAP;
+    }
+
+    void Server::mapPacketFreed(ENetPacket* packet)
+    {
+        std::unique_ptr<MapDelivery> delivery(static_cast<MapDelivery*>(packet->userData));
+        packet->userData = nullptr;
+        // Without the flag a reset dropped the packet (the peer's, or the
+        // host's as the server goes); the server may then be half destroyed.
+        if (delivery && (packet->flags & ENET_PACKET_FLAG_SENT))
+            delivery->server->mapDelivered(delivery->peerId);
+    }
+
+    void Server::mapDelivered(uint32_t peerId)
+    {
+        auto it = mPeers.find(peerId);
+        KzWorld::World* world = mEngine.world();
+        if (it != mPeers.end() && world && !it->second.mapDeliveredTick)
+            it->second.mapDeliveredTick = world->getCurrentTick();
+    }
+
     void Server::handleMapSending()
     {
         std::vector<uint32_t> due;
@@ -239,7 +279,14 @@ namespace Engine
             dropPeer(peer.id);
             return;
         }
-        if (!sendLarge(peer.peer, body))
+        // Whether the peer has all of its map shows only as ENet lets the packet go.
+        ENetPacketHandle packet = reliablePacket(body);
+        if (packet)
+        {
+            packet->userData = new MapDelivery{this, peer.id};
+            packet->freeCallback = &Server::mapPacketFreed;
+        }
+        if (!sendLarge(peer.peer, std::move(packet)))
         {
             std::cerr << "The map for player " << *peer.playerId << " could not be sent: the peer is disconnected."
                       << std::endl;
@@ -251,10 +298,10 @@ namespace Engine
         peer.lastClientTick = peer.mapTick - 1;
     }
 
-    bool Server::sendLarge(ENetPeer* peer, const std::string& body)
+    bool Server::sendLarge(ENetPeer* peer, ENetPacketHandle packet)
     {
         mHost->maximumPacketSize = MAX_PACKET_SIZE;
-        bool sent = sendBody(peer, CHANNEL_RELIABLE, body, ENET_PACKET_FLAG_RELIABLE);
+        bool sent = sendPacket(peer, CHANNEL_RELIABLE, std::move(packet));
         mHost->maximumPacketSize = MAX_SERVER_REASSEMBLY_SIZE;
         return sent;
     }
@@ -285,17 +332,24 @@ namespace Engine
         mInputHistory[tick] = list;
 
         // Peers sent the map count for the history from then on, so a joining
-        // client gets the real lists of the ticks before its acknowledgement.
+        // client gets the real lists of the ticks before its acknowledgement;
+        // the limits on acknowledging bound what a joiner makes it keep.
         int64_t minTick = std::numeric_limits<int64_t>::max();
         bool anyMapSent = false;
-        std::vector<uint32_t> tooFarBehind;
+        // Each peer to drop, with why.
+        std::vector<std::pair<uint32_t, std::string>> dropped;
         for (auto& [id, peer] : mPeers)
         {
             if (!peer.mapSent)
                 continue;
             if (peer.mapAcknowledged && ticksBehind(peer, tick) > MAX_TICKS_BEHIND)
             {
-                tooFarBehind.push_back(id);
+                dropped.emplace_back(id, "is " + std::to_string(ticksBehind(peer, tick)) + " ticks behind");
+                continue;
+            }
+            if (!peer.mapAcknowledged && isAcknowledgementOverdue(peer, tick))
+            {
+                dropped.emplace_back(id, "has not acknowledged its map");
                 continue;
             }
             anyMapSent = true;
@@ -303,11 +357,10 @@ namespace Engine
             if (peer.mapAcknowledged)
                 sendInputsToPeer(peer, tick);
         }
-        for (uint32_t id : tooFarBehind)
+        for (const auto& [id, why] : dropped)
         {
-            const Peer& peer = mPeers.at(id);
-            std::cerr << "Player " << peer.playerId.value_or(-1) << " is " << ticksBehind(peer, tick)
-                      << " ticks behind: the peer is disconnected." << std::endl;
+            std::cerr << "Player " << mPeers.at(id).playerId.value_or(-1) << " " << why << ": the peer is disconnected."
+                      << std::endl;
             dropPeer(id);
         }
 
@@ -373,7 +426,7 @@ namespace Engine
             return;
         }
         for (auto& [id, peer] : mPeers)
-            if (!sendLarge(peer.peer, body))
+            if (!sendLarge(peer.peer, reliablePacket(body)))
                 std::cerr << "The world dump of tick " << tick << " did not go to peer " << id << "." << std::endl;
     }
 

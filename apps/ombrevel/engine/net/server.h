@@ -29,8 +29,12 @@ namespace Engine
     /// a body over MAX_SERVER_RECEIVE_SIZE is not read (ENet's own limit is
     /// MAX_SERVER_REASSEMBLY_SIZE, so a peer makes the server hold at most that
     /// much per packet); a client more than MAX_TICKS_BEHIND behind, counted
-    /// from when it acknowledged its map (ENet's time-out covers it while the
-    /// map travels and loads), is disconnected.
+    /// from when it acknowledged its map, is disconnected; so is a peer that has
+    /// not acknowledged its map MAX_TICKS_TO_ACKNOWLEDGE_DELIVERED_MAP after ENet
+    /// showed every fragment of it acknowledged, or, however slow its link,
+    /// MAX_TICKS_TO_ACKNOWLEDGE_MAP after it was sent (ENet's time-out covers
+    /// a dead link). Nobody thus holds a player slot or the input history for
+    /// longer than those limits without playing.
     class Server final : public MultiplayerInterface
     {
     public:
@@ -39,6 +43,13 @@ namespace Engine
         /// Ticks a client may fall behind before it is disconnected (a minute),
         /// counted from its map's acknowledgement.
         static constexpr int64_t MAX_TICKS_BEHIND = 3600;
+        /// Ticks a peer may take to load and acknowledge its map once ENet has
+        /// delivered all of it (a minute).
+        static constexpr int64_t MAX_TICKS_TO_ACKNOWLEDGE_DELIVERED_MAP = 3600;
+        /// Ticks a peer may take to acknowledge its map from when it was sent,
+        /// delivery included (ten minutes: a map at MAX_PACKET_SIZE needs about
+        /// four at 1 Mbit/s).
+        static constexpr int64_t MAX_TICKS_TO_ACKNOWLEDGE_MAP = 36000;
 
         /// The game listens on all addresses at port 6666 with 99999 ms peer
         /// time-outs and no verification; tests choose otherwise.
@@ -72,8 +83,11 @@ namespace Engine
             int64_t bytesSentThisTick = 0;
             /// The first tick not yet covered by the forward resend.
             int64_t sentUpToTick = -1;
-            /// The tick of the world the map held.
+            /// The tick of the world the map held, the server's tick when it was sent.
             int64_t mapTick = 0;
+            /// The server's tick when ENet first showed every fragment of the map
+            /// acknowledged by the peer; none before.
+            std::optional<int64_t> mapDeliveredTick;
             /// The server's tick when the map was acknowledged: how far behind
             /// the client is counts from here.
             int64_t acknowledgedTick = 0;
@@ -129,6 +143,12 @@ namespace Engine
         void sendMapToPeer(Peer& peer);
         /// Ticks since the later of the client's reported tick and its acknowledgement.
         static int64_t ticksBehind(const Peer& peer, int64_t tick);
+        /// Whether a peer sent its map has let a limit for acknowledging it pass.
+        static bool isAcknowledgementOverdue(const Peer& peer, int64_t tick);
+        /// The map packet's free callback: latches the delivery when ENet frees
+        /// the packet because every fragment was acknowledged.
+        static void mapPacketFreed(ENetPacket* packet);
+        void mapDelivered(uint32_t peerId);
         void processInputs();
         void sendInputsToClients(const std::vector<KzWorld::PlayerInput>& list);
         void sendInputsToPeer(Peer& peer, int64_t tick);
@@ -136,8 +156,8 @@ namespace Engine
         /// Disconnects at once and makes the peer's player leave.
         void dropPeer(uint32_t peerId);
         void addLeaveInput(const Peer& peer);
-        /// Sends with the host's receive limit raised for this one packet.
-        bool sendLarge(ENetPeer* peer, const std::string& body);
+        /// Sends reliably with the host's receive limit raised for this one packet.
+        bool sendLarge(ENetPeer* peer, ENetPacketHandle packet);
 
         EndpointHost& mEngine;
         bool mVerify;
