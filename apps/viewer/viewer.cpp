@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace Viewer
 {
@@ -271,29 +269,35 @@ namespace Viewer
         mSettings.save();
 
         // The archive layer names the archive's fault on standard error; the
-        // window says which of the two files to pick again. A list file that
-        // is not a regular file is never opened, so a pipe cannot block here.
+        // window says which of the two files to pick again. The list file is
+        // looked at without waiting and only a regular file goes on, so a pipe
+        // cannot block here. It only adds names: without it the archive still
+        // opens, and its own list of names, when it has one, is shown.
         mFileList.clear();
-        std::error_code error;
-        if (!KzIO::init(mMpqFile, mListFile))
-            mLoadProblem = "The archive \"" + mMpqFile + "\" could not be opened.";
-        else if (!mListFile.empty() &&
-                 !(std::filesystem::is_regular_file(mListFile, error) && std::ifstream(mListFile).good()))
-            mLoadProblem = "The list file \"" + mListFile + "\" cannot be read.";
+        std::string listFile = mListFile;
+        std::string listProblem;
+        if (!listFile.empty() && !KzIO::opensAsRegularFile(listFile))
+        {
+            listProblem = "The list file \"" + mListFile + "\" cannot be read.";
+            listFile.clear();
+        }
+        std::string problem;
+        if (!KzIO::init(mMpqFile, listFile))
+            problem = "The archive \"" + mMpqFile + "\" could not be opened.";
         else
         {
             mFileList = KzIO::listMpqFiles("*.cel");
             std::vector<std::string> cl2 = KzIO::listMpqFiles("*.cl2");
             mFileList.insert(mFileList.end(), cl2.begin(), cl2.end());
             std::sort(mFileList.begin(), mFileList.end());
-            mLoadProblem =
-                mFileList.empty() ? "No CEL or CL2 file found: pick a list file that names the archive's entries." : "";
+            if (mFileList.empty())
+                problem = "No CEL or CL2 file found: pick a list file that names the archive's entries.";
         }
+        mLoadProblem = listProblem.empty() || problem.empty() ? listProblem + problem : listProblem + "\n" + problem;
         if (!mLoadProblem.empty())
-        {
             std::fprintf(stderr, "%s\n", mLoadProblem.c_str());
+        if (!problem.empty())
             return;
-        }
 
         if (mFileName)
             choose(*mFileName);

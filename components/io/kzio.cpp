@@ -46,8 +46,11 @@ namespace KzIO
         // Sectors of 512 << shift bytes. Archives are made with a few KiB; at
         // 23 and above the library's 32-bit sector size overflows to 0.
         constexpr uint32_t maxSectorSizeShift = 16;
-        // The largest entry an archive may hold: the cap of whole-file readers
-        // (KzFileObject::maxWholeFileSize), far beyond any file of the game.
+        // The largest entry of a checked archive that is opened: the cap of
+        // whole-file readers (KzFileObject::maxWholeFileSize). An entry above
+        // it is refused when it is opened, never the archive that holds it:
+        // nobody here knows how large the genuine archive's largest entries
+        // are, and an entry nobody reads costs nothing.
         constexpr uint32_t maxEntrySize = uint32_t(64) << 20;
         // Larger archive reads are split, since StormLib counts in 32 bits.
         constexpr size_t maxArchiveRead = size_t(1) << 30;
@@ -248,8 +251,7 @@ namespace KzIO
                 checkTable(fd, littleEndian(&header[20], 4), blockEntries, MPQ_KEY_BLOCK_TABLE,
                            [&](uint32_t entry, const std::array<uint32_t, 4>& block) -> std::string
                            {
-                               const uint32_t position = block[0], packed = block[1], unpacked = block[2],
-                                              flags = block[3];
+                               const uint32_t position = block[0], packed = block[1], flags = block[3];
                                if (!(flags & MPQ_FILE_EXISTS))
                                    return {};
                                const std::string which = "block entry " + std::to_string(entry);
@@ -261,9 +263,6 @@ namespace KzIO
                                    return which + " is " + std::to_string(packed) + " bytes packed, more than the file";
                                if (uint64_t(position) + packed > fileSize)
                                    return which + " runs past the end of the file";
-                               if (unpacked > maxEntrySize)
-                                   return which + " unpacks to " + std::to_string(unpacked) + " bytes, more than " +
-                                          std::to_string(maxEntrySize);
                                return {};
                            });
             if (!fault.empty())
@@ -281,6 +280,9 @@ namespace KzIO
 
         /// The open archive; set by init, reset by quit (both single-threaded).
         std::unique_ptr<void, CloseArchive> diabdat;
+        /// Whether init checked the open archive's tables, so that its entries
+        /// are held to maxEntrySize when they are opened. Set with diabdat.
+        bool entriesChecked = false;
         /// Held around every call into StormLib on files: its last error and
         /// the archive handle that all entries share are not thread-safe.
         std::mutex m;
@@ -340,9 +342,17 @@ namespace KzIO
         }
     }
 
+    bool opensAsRegularFile(const std::string& path)
+    {
+        Descriptor file(openWithoutWaiting(path));
+        struct stat info = {};
+        return file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
     bool init(std::string archivePath, std::string listFile, bool checkTables)
     {
         diabdat.reset();
+        entriesChecked = false;
         if (archivePath.empty())
         {
             std::fprintf(stdout, "skipping stormlib init - won't be able to read files in MPQ archives\n");
@@ -366,14 +376,29 @@ namespace KzIO
             return false;
         }
         diabdat.reset(archive);
+        entriesChecked = checkTables;
+        // The library opens the list file as it is and reads it to its end: a
+        // named pipe would block it for ever. One that does not open at all
+        // would fail inside the library, which says nothing either way.
         if (!listFile.empty())
-            SFileAddListFile(diabdat.get(), listFile.c_str());
+        {
+            Descriptor file(openWithoutWaiting(listFile));
+            struct stat info = {};
+            if (file.get() >= 0 && ::fstat(file.get(), &info) == 0)
+            {
+                if (S_ISREG(info.st_mode))
+                    SFileAddListFile(diabdat.get(), listFile.c_str());
+                else
+                    std::fprintf(stderr, "List file %s is not a regular file; it is not read\n", listFile.c_str());
+            }
+        }
         return true;
     }
 
     void quit()
     {
         diabdat.reset();
+        entriesChecked = false;
     }
 
     KzFile* Kzfopen(const std::string& name)
@@ -424,6 +449,17 @@ namespace KzIO
             if (!SFileOpenFileEx(diabdat.get(), archiveName.c_str(), 0, &handle))
             {
                 std::fprintf(stderr, "Failed to open %s in %s\n", name.c_str(), DIABDAT_MPQ);
+                return nullptr;
+            }
+            // Its unpacked size is what reading it allocates, in the library
+            // and in whole-file readers; opening it allocated nothing of that
+            // size.
+            const DWORD size = SFileGetFileSize(handle, nullptr);
+            if (entriesChecked && size > maxEntrySize)
+            {
+                SFileCloseFile(handle);
+                std::fprintf(stderr, "Failed to open %s in %s: it unpacks to %u bytes, more than %u\n", name.c_str(),
+                             DIABDAT_MPQ, unsigned(size), unsigned(maxEntrySize));
                 return nullptr;
             }
             auto file = std::make_unique<KzFile>();

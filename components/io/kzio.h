@@ -30,18 +30,28 @@ namespace KzIO
     /// <reason>", and false. With `checkTables` the tables are read and
     /// decrypted as well and refused alike for what no readable archive has:
     /// among existing block entries, flags outside the valid set or marking a
-    /// patch file, an entry running past the end of the file, an unpacked size
-    /// above 64 MiB or a packed one larger than the file; among hash entries
-    /// in use, a block index beyond the block table. Only a program that
-    /// already knows the archive (by its digest) leaves them unchecked.
+    /// patch file, an entry running past the end of the file or a packed size
+    /// larger than the file; among hash entries in use, a block index beyond
+    /// the block table. An entry that unpacks to more than 64 MiB does not
+    /// refuse the archive: Kzfopen refuses that entry. Only a program that
+    /// already knows the archive (by its digest) leaves them unchecked. A list
+    /// file that is not a regular file is never handed to the library (nor
+    /// waited on): it is skipped with one line on standard error, and the
+    /// archive still opens; one that cannot be opened is skipped silently.
     bool init(std::string archivePath, std::string listFile, bool checkTables = true);
     /// Closes the archive, if one is open (once, at exit).
     void quit();
+    /// Whether `path` opens for reading as a regular file, found without
+    /// waiting on it (a named pipe without a writer would block).
+    bool opensAsRegularFile(const std::string& path);
 
     /// Null when the name is one of the known broken entries, or neither a disk
     /// file nor an archive entry, or names something on disk that is not a
-    /// regular file (which is never waited on), or cannot be opened; each case
-    /// but a disk file that will not open writes one line on standard error.
+    /// regular file (which is never waited on), or an entry of an archive whose
+    /// tables init checked that unpacks to more than 64 MiB ("Failed to open
+    /// <name> in DIABDAT.MPQ: it unpacks to <size> bytes, more than 67108864"),
+    /// or cannot be opened; each case but a disk file that will not open
+    /// writes one line on standard error.
     KzFile* Kzfopen(const std::string& name);
     /// Reads size x count bytes; returns whole items for a disk file and bytes
     /// for an archive entry. Bytes not read are left as they were.

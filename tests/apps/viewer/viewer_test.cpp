@@ -9,6 +9,7 @@
 #include <tests/fixtures/mpqbuilder.h>
 #include <tests/fixtures/processresources.h>
 #include <tests/fixtures/sdlevents.h>
+#include <tests/fixtures/specialfiles.h>
 #include <tests/fixtures/subprocess.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -259,16 +260,16 @@ namespace
         noSprites.add("data\\readme.txt", "no sprites here");
         const std::string noSpritesPath = dir.file("nosprites.mpq");
         noSprites.write(noSpritesPath);
-        fs::create_directories(dir.file("a folder"));
         const std::string listed = dir.write("names.txt", "data\\small.cel\n");
         const struct
         {
             std::string archive, listFile, problem;
         } cases[] = {
             {dir.file("gone.mpq"), "", "The archive \"" + dir.file("gone.mpq") + "\" could not be opened."},
-            {archivePath, dir.file("a folder"), "The list file \"" + dir.file("a folder") + "\" cannot be read."},
-            {archivePath, dir.file("gone.txt"), "The list file \"" + dir.file("gone.txt") + "\" cannot be read."},
             {noSpritesPath, "", "No CEL or CL2 file found: pick a list file that names the archive's entries."},
+            {noSpritesPath, dir.file("gone.txt"),
+             "The list file \"" + dir.file("gone.txt") +
+                 "\" cannot be read.\nNo CEL or CL2 file found: pick a list file that names the archive's entries."},
         };
         for (const auto& c : cases)
         {
@@ -304,6 +305,33 @@ namespace
         load();
         EXPECT_EQ(viewer->getLoadProblem(), "");
         EXPECT_EQ(viewer->getFileList().size(), 5u) << "a readable list file";
+    }
+
+    TEST_F(SpriteViewer, aListFileThatCannotBeReadIsReportedAndTheArchivesOwnNamesAreListed)
+    {
+        fs::create_directories(dir.file("a folder"));
+        const std::string fifo = dir.file("names.txt");
+        Fixtures::makeFifo(fifo);
+        for (const std::string& listFile : {dir.file("gone.txt"), dir.file("a folder"), fifo})
+        {
+            SCOPED_TRACE(listFile);
+            Fixtures::writeFile(settingsPath,
+                                "[tessary]\nmpqFile = " + archivePath + "\nlistFile = " + listFile + "\n");
+            start();
+            Fixtures::FifoWatchdog watchdog(fifo);
+            testing::internal::CaptureStderr();
+            load();
+            watchdog.release();
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(watchdog.fired()) << "the load waited for a writer";
+            const std::string line = "The list file \"" + listFile + "\" cannot be read.";
+            EXPECT_EQ(viewer->getLoadProblem(), line);
+            EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
+            EXPECT_EQ(viewer->getFileList(),
+                      (std::vector<std::string>{"Data\\Upper.CL2", "data\\cursor.cel", "data\\lower.cl2",
+                                                "data\\small.cel", "data\\tiny.cel"}));
+            viewer.reset();
+        }
     }
 
     TEST_F(SpriteViewer, saveAsPngWritesExactlyTheChosenPathAndCancelWritesNothing)

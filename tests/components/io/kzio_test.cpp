@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -222,13 +223,15 @@ namespace
         constexpr uint32_t cap = 64u << 20;
         // The edit of the block entry of "a\\b" (3000 bytes) or of the hash
         // entry that names it, given the file's size and the block count; the
-        // reason after the entry's name, "" when the archive opens.
+        // reason after the entry's name, "" when the archive opens; and then
+        // what opening "a/b" says, "" when it opens.
         struct Case
         {
             const char* what;
             MpqTable table;
             std::function<void(MpqTableEntry&, uint32_t fileSize, uint32_t blocks)> edit;
             std::function<std::string(const MpqTableEntry&, uint32_t fileSize, uint32_t blocks)> reason;
+            std::string entryLine = "";
         };
         auto opens = [](const MpqTableEntry&, uint32_t, uint32_t) { return std::string(); };
         auto fixed = [](const char* text)
@@ -249,8 +252,8 @@ namespace
              [](auto& e, uint32_t size, auto) { e[1] = size + 1; },
              [](const MpqTableEntry& e, uint32_t, uint32_t)
              { return "is " + std::to_string(e[1]) + " bytes packed, more than the file"; }},
-            {"an unpacked size above the cap", MpqTable::block, [](auto& e, auto, auto) { e[2] = cap + 1; },
-             fixed("unpacks to 67108865 bytes, more than 67108864")},
+            {"an unpacked size above the cap", MpqTable::block, [](auto& e, auto, auto) { e[2] = cap + 1; }, opens,
+             "Failed to open a/b in DIABDAT.MPQ: it unpacks to 67108865 bytes, more than 67108864\n"},
             {"a hash entry beyond the block table", MpqTable::hash,
              [](auto& e, auto, uint32_t blocks) { e[3] = blocks; },
              [](const MpqTableEntry&, uint32_t, uint32_t blocks)
@@ -260,12 +263,12 @@ namespace
              [](auto& e, auto, auto) {
                  e = {0xFFFFFFF0, 0xFFFFFFF0, 0xFFFFFFF0, 0x7FFFFFFF};
              },
-             opens},
+             opens, "File a/b not found\n"},
             {"garbage in a deleted hash entry", MpqTable::hash,
              [](auto& e, auto, auto) {
                  e = {1, 2, 3, deleted};
              },
-             opens},
+             opens, "File a/b not found\n"},
         };
         for (const Case& c : cases)
         {
@@ -298,25 +301,126 @@ namespace
             EXPECT_EQ(said, reason.empty() ? "" : "Failed to open " + archive + ": " + which + " " + reason + "\n");
             if (opened)
             {
-                EXPECT_TRUE(KzIO::exists("c/d"));
+                CaptureStderr();
+                KzIO::KzFile* entry = KzIO::Kzfopen("a/b");
+                EXPECT_EQ(GetCapturedStderr(), c.entryLine);
+                EXPECT_EQ(entry != nullptr, c.entryLine.empty());
+                if (entry)
+                    KzIO::Kzfclose(entry);
+                KzIO::KzFileObject other("c/d");
+                ASSERT_TRUE(other.isValid());
+                EXPECT_EQ(readAll(other), "yyyy");
             }
+        }
+    }
+
+    TEST_F(KzIOTest, anEntryAboveTheCapIsRefusedWhenItIsOpenedNotWithItsArchive)
+    {
+        const std::string archive = mDir.file("large.mpq");
+        Fixtures::MpqBuilder()
+            .add("music\\dintro.wav", std::string(3000, 'm'), true)
+            .add("levels\\towndata\\town.cel", "cel")
+            .add("data\\small.bin", std::string(5000, 's'), true)
+            .write(archive);
+        std::vector<Fixtures::MpqTableEntry> blocks = Fixtures::readMpqTable(archive, Fixtures::MpqTable::block);
+        for (auto& entry : blocks)
+            if (entry[2] == 3000)
+                entry[2] = 70000000;
+        Fixtures::writeMpqTable(archive, Fixtures::MpqTable::block, blocks);
+
+        CaptureStderr();
+        ASSERT_TRUE(KzIO::init(archive, ""));
+        EXPECT_EQ(GetCapturedStderr(), "");
+        std::vector<std::string> names = KzIO::listMpqFiles("*");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"(listfile)", "data\\small.bin", "levels\\towndata\\town.cel",
+                                                   "music\\dintro.wav"}));
+        EXPECT_TRUE(KzIO::exists("music/dintro.wav"));
+
+        CaptureStderr();
+        KzIO::KzFileObject large("music/dintro.wav");
+        EXPECT_EQ(GetCapturedStderr(),
+                  "Failed to open music/dintro.wav in DIABDAT.MPQ: it unpacks to 70000000 bytes, more than 67108864\n");
+        EXPECT_FALSE(large.isValid());
+        for (const auto& [name, contents] : {std::pair<std::string, std::string>{"levels/towndata/town.cel", "cel"},
+                                             {"data/small.bin", std::string(5000, 's')}})
+        {
+            KzIO::KzFileObject file(name);
+            ASSERT_TRUE(file.isValid()) << name;
+            EXPECT_EQ(readAll(file), contents) << name;
         }
     }
 
     TEST_F(KzIOTest, anArchiveKnownByItsDigestGoesToTheLibraryWithItsTablesUnchecked)
     {
         const std::string archive = mDir.file("known.mpq");
-        Fixtures::MpqBuilder().add("a\\b", std::string(3000, 'x')).write(archive);
+        Fixtures::MpqBuilder().add("a\\b", std::string(3000, 'x')).add("c\\d", std::string(4000, 'y')).write(archive);
         std::vector<Fixtures::MpqTableEntry> blocks = Fixtures::readMpqTable(archive, Fixtures::MpqTable::block);
         for (auto& entry : blocks)
+        {
             if (entry[2] == 3000)
+                entry[3] |= 0x00000004;
+            if (entry[2] == 4000)
                 entry[2] = (64u << 20) + 1;
+        }
         Fixtures::writeMpqTable(archive, Fixtures::MpqTable::block, blocks);
         CaptureStderr();
         EXPECT_FALSE(KzIO::init(archive, ""));
-        EXPECT_NE(GetCapturedStderr().find("more than 67108864"), std::string::npos);
+        EXPECT_NE(GetCapturedStderr().find("outside the valid set"), std::string::npos);
+
+        CaptureStderr();
         EXPECT_TRUE(KzIO::init(archive, "", false));
         EXPECT_TRUE(KzIO::exists("a/b"));
+        KzIO::KzFile* large = KzIO::Kzfopen("c/d");
+        EXPECT_NE(large, nullptr) << "the game's own entries open whatever their size";
+        if (large)
+        {
+            EXPECT_EQ(KzIO::Kzsize(large), (64u << 20) + 1);
+            KzIO::Kzfclose(large);
+        }
+        EXPECT_EQ(GetCapturedStderr(), "");
+    }
+
+    TEST_F(KzIOTest, aListFileThatIsNoRegularFileIsSkippedWithOneLineWithoutWaiting)
+    {
+        // The archive's own list of names, the last entry the library writes,
+        // is taken out, so that only a list file given to init names entries.
+        const std::string archive = mDir.file("unnamed.mpq");
+        Fixtures::MpqBuilder().add("a\\b.cel", "x").add("c\\d.cel", "y").write(archive);
+        const std::vector<Fixtures::MpqTableEntry> blocks = Fixtures::readMpqTable(archive, Fixtures::MpqTable::block);
+        std::vector<Fixtures::MpqTableEntry> hashes = Fixtures::readMpqTable(archive, Fixtures::MpqTable::hash);
+        for (auto& entry : hashes)
+            if (entry[3] == blocks.size() - 1)
+                entry[3] = 0xFFFFFFFE;
+        Fixtures::writeMpqTable(archive, Fixtures::MpqTable::hash, hashes);
+        const std::string fifo = mDir.file("names.txt");
+        Fixtures::makeFifo(fifo);
+        mDir.write("folder/inside.txt", "a\\b.cel\n");
+        const std::string listed = mDir.write("listed.txt", "a\\b.cel\nc\\d.cel\n");
+        const struct
+        {
+            std::string listFile, line;
+            std::vector<std::string> names;
+        } cases[] = {
+            {fifo, "List file " + fifo + " is not a regular file; it is not read\n", {}},
+            {mDir.file("folder"), "List file " + mDir.file("folder") + " is not a regular file; it is not read\n", {}},
+            {mDir.file("missing.txt"), "", {}},
+            {listed, "", {"a\\b.cel", "c\\d.cel"}},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.listFile);
+            Fixtures::FifoWatchdog watchdog(fifo);
+            CaptureStderr();
+            const bool opened = KzIO::init(archive, c.listFile);
+            watchdog.release();
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(GetCapturedStderr(), c.line);
+            EXPECT_FALSE(watchdog.fired()) << "the library waited for a writer";
+            std::vector<std::string> names = KzIO::listMpqFiles("*.cel");
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, c.names);
+        }
     }
 
     TEST_F(KzIOTest, anArchiveThatIsNoRegularFileOrTooShortIsRefusedWithoutWaiting)
