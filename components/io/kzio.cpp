@@ -251,7 +251,8 @@ namespace KzIO
                 checkTable(fd, littleEndian(&header[20], 4), blockEntries, MPQ_KEY_BLOCK_TABLE,
                            [&](uint32_t entry, const std::array<uint32_t, 4>& block) -> std::string
                            {
-                               const uint32_t position = block[0], packed = block[1], flags = block[3];
+                               const uint32_t position = block[0], packed = block[1], unpacked = block[2],
+                                              flags = block[3];
                                if (!(flags & MPQ_FILE_EXISTS))
                                    return {};
                                const std::string which = "block entry " + std::to_string(entry);
@@ -263,6 +264,13 @@ namespace KzIO
                                    return which + " is " + std::to_string(packed) + " bytes packed, more than the file";
                                if (uint64_t(position) + packed > fileSize)
                                    return which + " runs past the end of the file";
+                               // The library reads such an entry's packed bytes
+                               // whole into a buffer of its unpacked size, and
+                               // reads the archive's own list of names so while
+                               // it opens the archive.
+                               if ((flags & MPQ_FILE_SINGLE_UNIT) && packed > unpacked)
+                                   return which + " is one unit of " + std::to_string(unpacked) +
+                                          " bytes packed into " + std::to_string(packed);
                                return {};
                            });
             if (!fault.empty())

@@ -219,7 +219,7 @@ namespace
     {
         using Fixtures::MpqTable;
         using Fixtures::MpqTableEntry;
-        constexpr uint32_t exists = 0x80000000, patchFile = 0x00100000, deleted = 0xFFFFFFFE;
+        constexpr uint32_t exists = 0x80000000, patchFile = 0x00100000, singleUnit = 0x01000000, deleted = 0xFFFFFFFE;
         constexpr uint32_t cap = 64u << 20;
         // The edit of the block entry of "a\\b" (3000 bytes) or of the hash
         // entry that names it, given the file's size and the block count; the
@@ -252,6 +252,14 @@ namespace
              [](auto& e, uint32_t size, auto) { e[1] = size + 1; },
              [](const MpqTableEntry& e, uint32_t, uint32_t)
              { return "is " + std::to_string(e[1]) + " bytes packed, more than the file"; }},
+            {"one unit packed into more bytes than it unpacks to", MpqTable::block,
+             [](auto& e, auto, auto)
+             {
+                 e[3] |= singleUnit;
+                 e[2] = e[1] - 1;
+             },
+             [](const MpqTableEntry& e, uint32_t, uint32_t)
+             { return "is one unit of " + std::to_string(e[2]) + " bytes packed into " + std::to_string(e[1]); }},
             {"an unpacked size above the cap", MpqTable::block, [](auto& e, auto, auto) { e[2] = cap + 1; }, opens,
              "Failed to open a/b in DIABDAT.MPQ: it unpacks to 67108865 bytes, more than 67108864\n"},
             {"a hash entry beyond the block table", MpqTable::hash,
