@@ -36,10 +36,15 @@ namespace KzRender
     /// only (cache index, frame sizes), the same group for the same request for
     /// the whole run. On the main thread a sprite is named by its cache index,
     /// and get() loads its textures from the registered request, keeping at
-    /// most `maxSize` loaded groups and at most `maxBytes` bytes of textures
-    /// (tileset groups count like any other), evicting the least recently used
-    /// groups that are not pinned. A group that cannot be made room for, since
-    /// only pinned ones would have to go, is refused with one line.
+    /// most `maxSize` loaded groups and at most `maxBytes` bytes of textures,
+    /// evicting the least recently used groups that are not pinned. The bytes
+    /// are those a group holds when it is loaded. A tileset group holds none
+    /// then: it makes each pillar's texture on the pillar's first draw, so its
+    /// textures stay outside this budget, bounded instead by the group's own
+    /// ceiling (Render::tilesetByteCeiling); as only MIN files that exist make
+    /// pillars, they grow only with the tilesets drawn. A group that cannot be
+    /// made room for, since only pinned ones would have to go, is refused with
+    /// one line.
     ///
     /// Owns the groups of both kinds: metadata groups live until the cache
     /// goes, loaded groups until they are evicted or cleared. Threads: the

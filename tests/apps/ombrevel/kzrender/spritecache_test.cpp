@@ -275,17 +275,30 @@ namespace
         }
     }
 
-    TEST(SpriteCacheEvictionTest, tilesetTexturesCountAgainstTheBudget)
+    TEST(SpriteCacheEvictionTest, tilesetPillarsMadeOnTheirFirstDrawStayOutsideTheBudget)
     {
+        // Room for two 64 x 256 sprites; the tile set's two pillars are as large.
+        constexpr uint64_t sprite = 64 * 256 * 4;
         StubSpriteLoader loader;
         loader.setTilesetPillars(2);
         loader.setDefaultSource({{64, 256}});
-        KzRender::SpriteCache cache(1024, loader, 3 * 64 * 256 * 4);
+        KzRender::SpriteCache cache(1024, loader, 2 * sprite);
         ASSERT_NE(cache.get(cache.get("a")->spriteCacheIndex), nullptr);
-        ASSERT_NE(cache.get(cache.getTileset("t.cel", "t.min", true)->spriteCacheIndex), nullptr);
-        EXPECT_EQ(cache.bytes(), 3u * 64 * 256 * 4);
+        Render::SpriteGroup* pillars = cache.get(cache.getTileset("t.cel", "t.min", true)->spriteCacheIndex);
+        ASSERT_NE(pillars, nullptr);
+        ASSERT_EQ(pillars->size(), 2u);
+        EXPECT_EQ((*pillars)[0], nullptr) << "no pillar is made before it is drawn";
+        EXPECT_EQ(cache.bytes(), sprite) << "the tile set counts nothing when loaded";
+
+        Render::FrameOffset offset;
+        for (size_t pillar = 0; pillar < 2; pillar++)
+            EXPECT_EQ(loader.sizeOf(pillars->placedFrame(pillar, offset)), (StubSpriteLoader::Size{64, 256}));
+        EXPECT_EQ(cache.bytes(), sprite) << "nor for the pillars it drew";
+
+        // Four sprites' worth of textures are held, yet one more fits the budget.
         ASSERT_NE(cache.get(cache.get("b")->spriteCacheIndex), nullptr);
-        EXPECT_EQ(loader.destroyed.size(), 1u) << "the sprite loaded first made room";
+        EXPECT_EQ(cache.bytes(), 2 * sprite);
+        EXPECT_TRUE(loader.destroyed.empty());
     }
 
     TEST(SpriteCacheEvictionTest, aCacheFullOfPinnedGroupsRefusesTheNextWithOneLine)
