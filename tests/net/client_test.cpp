@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 #include <apps/ombrevel/kzworld/gamelevel.h>
@@ -278,8 +279,12 @@ namespace
 
     TEST_F(ClientTest, aLongWaitForTheServersNextListIsToldInOneLineUntilTheListComes)
     {
+        // The client's clock moves only when the test moves it.
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
         Engine::Client::Options options = NetTest::clientOptions(fake.port());
-        options.hostWaitNotice = std::chrono::seconds(2);
+        options.clock = [now] { return *now; };
+        const std::chrono::milliseconds notice = options.hostWaitNotice;
+        const std::chrono::milliseconds moment{1};
         connect(options);
         NetTest::GuiFrame gui;
         auto shown = [&]
@@ -289,27 +294,39 @@ namespace
             return window != nullptr && window->Active;
         };
         // Still joining: the world has no list to wait for.
+        *now += 2 * notice;
         EXPECT_FALSE(client.client().isWaitingForHost());
         EXPECT_FALSE(shown());
 
         sendMap(map());
         const int64_t tick = client.tick();
+        *now += notice - moment;
+        settle();
         EXPECT_FALSE(client.client().isWaitingForHost());
         EXPECT_FALSE(shown());
-        ASSERT_TRUE(pump([&] { return client.client().isWaitingForHost(); }));
+        *now += 2 * moment;
+        EXPECT_TRUE(client.client().isWaitingForHost());
         EXPECT_EQ(client.tick(), tick);
         EXPECT_TRUE(shown());
         // At the top of the window, centred, once its size is known.
         EXPECT_TRUE(shown());
-        const ImGuiWindow& window = *ImGui::FindWindowByName("waiting for host");
-        EXPECT_EQ(window.Pos.y, 8);
-        EXPECT_NEAR(window.Pos.x + window.Size.x / 2, ImGui::GetIO().DisplaySize.x / 2, 1);
-        EXPECT_NE(window.Flags & ImGuiWindowFlags_NoInputs, 0);
+        const ImGuiWindow* window = ImGui::FindWindowByName("waiting for host");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Pos.y, 8);
+        EXPECT_NEAR(window->Pos.x + window->Size.x / 2, ImGui::GetIO().DisplaySize.x / 2, 1);
+        EXPECT_NE(window->Flags & ImGuiWindowFlags_NoInputs, 0);
 
+        // The list that comes starts the wait for the next one afresh.
         sendInputs({{tick, {}}});
         ASSERT_TRUE(pump([&] { return client.tick() > tick; }));
         EXPECT_FALSE(client.client().isWaitingForHost());
         EXPECT_FALSE(shown());
+        *now += notice - moment;
+        settle();
+        EXPECT_FALSE(client.client().isWaitingForHost());
+        *now += 2 * moment;
+        EXPECT_TRUE(client.client().isWaitingForHost());
+        EXPECT_EQ(client.tick(), tick + 1);
     }
 
     TEST_F(ClientTest, aClientBehindRunsEveryTickThatCameInOneIterationThenSendsOneUpdate)

@@ -208,21 +208,25 @@ namespace KzRender
             moveToFront(index);
             return found->second.group.get();
         }
-        if (mCurrentSize >= mMaxSize && !evict())
+        // Remembered, so that it is not loaded again every frame.
+        if (mRefused.contains(index))
+            return nullptr;
+        if (fullOfPinned())
         {
             std::cerr << "Refusing sprite " << index << ": every cached sprite is pinned" << std::endl;
             return nullptr;
         }
+        // Nothing is evicted before the group's size is known: a group that is
+        // refused anyway must not cost the groups in use.
         std::unique_ptr<Render::SpriteGroup> group = load(index);
         const uint64_t bytes = group ? mLoader.textureBytes(*group) : 0;
         if (!makeRoomFor(bytes))
         {
-            // Cached as nothing, so that it is not loaded again every frame.
             std::cerr << "Refusing sprite " << index << ": its " << bytes << " bytes of textures do not fit beside "
-                      << mCurrentBytes << " bytes of pinned ones (largest " << mMaxBytes << ")" << std::endl;
+                      << mPinnedBytes << " bytes of pinned ones (largest " << mMaxBytes << ")" << std::endl;
             if (group)
                 mLoader.destroy(*group);
-            insert(index, nullptr, false, 0);
+            mRefused.insert(index);
             return nullptr;
         }
         Render::SpriteGroup* result = group.get();
@@ -232,9 +236,10 @@ namespace KzRender
 
     bool SpriteCache::makeRoomFor(uint64_t bytes)
     {
-        if (bytes > mMaxBytes)
+        if (bytes > mMaxBytes || mPinnedBytes > mMaxBytes - bytes || fullOfPinned())
             return false;
-        while (mCurrentBytes > mMaxBytes - bytes)
+        // Known to end: while either limit is exceeded, an unpinned entry is left.
+        while (mCurrentSize >= mMaxSize || mCurrentBytes > mMaxBytes - bytes)
         {
             if (!evict())
                 return false;
@@ -319,20 +324,38 @@ namespace KzRender
         mCache[index] = CacheEntry{std::move(group), mUsedList.begin(), immortal, bytes};
         mCurrentSize++;
         mCurrentBytes += bytes;
+        if (immortal)
+        {
+            mPinnedCount++;
+            mPinnedBytes += bytes;
+        }
     }
 
     void SpriteCache::setImmortal(uint32_t index, bool immortal)
     {
         get(index);
-        if (auto found = mCache.find(index); found != mCache.end())
-            found->second.immortal = immortal;
+        auto found = mCache.find(index);
+        if (found == mCache.end() || found->second.immortal == immortal)
+            return;
+        CacheEntry& entry = found->second;
+        entry.immortal = immortal;
+        if (immortal)
+        {
+            mPinnedCount++;
+            mPinnedBytes += entry.bytes;
+            return;
+        }
+        mPinnedCount--;
+        mPinnedBytes -= entry.bytes;
+        // The room it leaves may fit a group refused before.
+        mRefused.clear();
     }
 
     bool SpriteCache::directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index)
     {
         release_assert(mCache.find(index) == mCache.end());
         const uint64_t bytes = group ? mLoader.textureBytes(*group) : 0;
-        if ((mCurrentSize >= mMaxSize && !evict()) || !makeRoomFor(bytes))
+        if (!makeRoomFor(bytes))
         {
             std::cerr << "Refusing sprite " << index << ": no room beside the pinned sprites" << std::endl;
             if (group)

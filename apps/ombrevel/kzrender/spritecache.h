@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,10 +37,16 @@ namespace KzRender
     /// only (cache index, frame sizes), the same group for the same request for
     /// the whole run. On the main thread a sprite is named by its cache index,
     /// and get() loads its textures from the registered request, keeping at
-    /// most `maxSize` loaded groups and at most `maxBytes` bytes of textures
-    /// (tileset groups count like any other), evicting the least recently used
-    /// groups that are not pinned. A group that cannot be made room for, since
-    /// only pinned ones would have to go, is refused with one line.
+    /// most `maxSize` loaded groups and at most `maxBytes` bytes of textures,
+    /// evicting the least recently used groups that are not pinned. The bytes
+    /// are those a group holds when it is loaded. A tileset group holds none
+    /// then: it makes each pillar's texture on the pillar's first draw, so its
+    /// textures stay outside this budget, bounded instead by the group's own
+    /// ceiling (Render::tilesetByteCeiling); as only MIN files that exist make
+    /// pillars, they grow only with the tilesets drawn. A group that would not
+    /// fit even with every unpinned group gone is refused with one line,
+    /// evicting nothing, and is not loaded again until a pinned group is
+    /// released.
     ///
     /// Owns the groups of both kinds: metadata groups live until the cache
     /// goes, loaded groups until they are evicted or cleared. Threads: the
@@ -79,9 +86,9 @@ namespace KzRender
 
         /// The loaded textures of the index, loading them when not cached; null
         /// (cached too, with one line the first time) for an index that names
-        /// nothing or whose textures do not fit beside the pinned ones; null
-        /// with one line, not cached, when every cached entry is pinned. Main
-        /// thread.
+        /// nothing; null with one line the first time for an index whose
+        /// textures do not fit beside the pinned ones; null with one line, not
+        /// cached, when every cached entry is pinned. Main thread.
         Render::SpriteGroup* get(uint32_t index);
         /// Loads the index when needed, then pins or releases it. Main thread.
         void setImmortal(uint32_t index, bool immortal);
@@ -118,8 +125,12 @@ namespace KzRender
 
         std::unique_ptr<Render::SpriteGroup> load(uint32_t index);
         void insert(uint32_t index, std::unique_ptr<Render::SpriteGroup> group, bool immortal, uint64_t bytes);
-        /// Evicts until `bytes` more fit the budget; false when they cannot.
+        /// Evicts until one more entry of `bytes` fits both limits; false, having
+        /// evicted nothing, when it would not fit even with every unpinned entry
+        /// gone.
         bool makeRoomFor(uint64_t bytes);
+        /// Whether a full cache has nothing it could evict.
+        bool fullOfPinned() const { return mCurrentSize >= mMaxSize && mPinnedCount >= mCurrentSize; }
 
         SpriteLoader& mLoader;
 
@@ -143,6 +154,11 @@ namespace KzRender
         std::list<uint32_t> mUsedList; ///< most recently used first
         uint32_t mCurrentSize = 0;
         uint64_t mCurrentBytes = 0;
+        /// Of the pinned entries alone: what no eviction can free.
+        uint32_t mPinnedCount = 0;
+        uint64_t mPinnedBytes = 0;
+        /// Indices refused for their size, not cached so as to take no slot.
+        std::set<uint32_t> mRefused;
         const uint32_t mMaxSize;
         const uint64_t mMaxBytes;
     };

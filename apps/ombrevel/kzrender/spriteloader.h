@@ -49,8 +49,10 @@ namespace KzRender
                                                                    size_t height) = 0;
         /// Releases the group's textures (the group itself is the caller's).
         virtual void destroy(Render::SpriteGroup& group) = 0;
-        /// The bytes the group's textures hold, for the cache's budget. A loader
-        /// that makes no real textures may count nothing.
+        /// The bytes the group's textures hold now, for the cache's budget:
+        /// frames made on their first use (a tileset's pillars) are not among
+        /// them when the group is loaded. A loader that makes no real textures
+        /// may count nothing.
         virtual uint64_t textureBytes(const Render::SpriteGroup& group)
         {
             (void)group;

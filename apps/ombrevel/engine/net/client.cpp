@@ -79,13 +79,13 @@ namespace Engine
             return std::nullopt;
         std::vector<PlayerInput> list = std::move(it->second);
         mServerInputs.erase(it);
-        mLastList = std::chrono::steady_clock::now();
+        mLastList = mOptions.clock();
         return list;
     }
 
     bool Client::isWaitingForHost() const
     {
-        return mMapTaken && !mConnectionLost && std::chrono::steady_clock::now() - mLastList >= mOptions.hostWaitNotice;
+        return mMapTaken && !mConnectionLost && mOptions.clock() - mLastList >= mOptions.hostWaitNotice;
     }
 
     void Client::doMultiplayerGui()
@@ -241,7 +241,7 @@ namespace Engine
         map.world->addCurrentPlayer(hero);
         mEngine.replaceWorld(std::move(map.world));
         mMapTaken = true;
-        mLastList = std::chrono::steady_clock::now();
+        mLastList = mOptions.clock();
         sendBody(mServerPeer, CHANNEL_RELIABLE, writeAcknowledgeMapToServer(), ENET_PACKET_FLAG_RELIABLE);
         mEngine.setInGame(true);
     }

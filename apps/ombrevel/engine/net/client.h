@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +45,8 @@ namespace Engine
             /// How long the game may wait for the server's next list before
             /// the window says that it is waiting for the host.
             std::chrono::milliseconds hostWaitNotice{5000};
+            /// The time that wait is measured in; called on the game thread.
+            std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
         };
 
         /// Starts connecting. An address that does not resolve fails at once.

@@ -275,17 +275,103 @@ namespace
         }
     }
 
-    TEST(SpriteCacheEvictionTest, tilesetTexturesCountAgainstTheBudget)
+    TEST(SpriteCacheEvictionTest, tilesetPillarsMadeOnTheirFirstDrawStayOutsideTheBudget)
     {
+        // Room for two 64 x 256 sprites; the tile set's two pillars are as large.
+        constexpr uint64_t sprite = 64 * 256 * 4;
         StubSpriteLoader loader;
         loader.setTilesetPillars(2);
         loader.setDefaultSource({{64, 256}});
-        KzRender::SpriteCache cache(1024, loader, 3 * 64 * 256 * 4);
+        KzRender::SpriteCache cache(1024, loader, 2 * sprite);
         ASSERT_NE(cache.get(cache.get("a")->spriteCacheIndex), nullptr);
-        ASSERT_NE(cache.get(cache.getTileset("t.cel", "t.min", true)->spriteCacheIndex), nullptr);
-        EXPECT_EQ(cache.bytes(), 3u * 64 * 256 * 4);
+        Render::SpriteGroup* pillars = cache.get(cache.getTileset("t.cel", "t.min", true)->spriteCacheIndex);
+        ASSERT_NE(pillars, nullptr);
+        ASSERT_EQ(pillars->size(), 2u);
+        EXPECT_EQ((*pillars)[0], nullptr) << "no pillar is made before it is drawn";
+        EXPECT_EQ(cache.bytes(), sprite) << "the tile set counts nothing when loaded";
+
+        Render::FrameOffset offset;
+        for (size_t pillar = 0; pillar < 2; pillar++)
+            EXPECT_EQ(loader.sizeOf(pillars->placedFrame(pillar, offset)), (StubSpriteLoader::Size{64, 256}));
+        EXPECT_EQ(cache.bytes(), sprite) << "nor for the pillars it drew";
+
+        // Four sprites' worth of textures are held, yet one more fits the budget.
         ASSERT_NE(cache.get(cache.get("b")->spriteCacheIndex), nullptr);
-        EXPECT_EQ(loader.destroyed.size(), 1u) << "the sprite loaded first made room";
+        EXPECT_EQ(cache.bytes(), 2 * sprite);
+        EXPECT_TRUE(loader.destroyed.empty());
+    }
+
+    TEST(SpriteCacheEvictionTest, aGroupThatCannotFitBesideThePinnedOnesIsRefusedAndEvictsNothing)
+    {
+        // A budget of 1000 bytes: "pinned" holds 400 of them, "s1" and "s2" 4
+        // each, "big" 700 (room only if "pinned" went) and "huge" 1600.
+        struct Case
+        {
+            const char* what;
+            uint32_t maxSize;
+            std::string last;
+        } cases[] = {
+            {"too large beside the pinned group", 1024, "big"},
+            {"too large beside the pinned group, the count full", 3, "big"},
+            {"larger than the whole budget, the count full", 3, "huge"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            StubSpriteLoader loader;
+            loader.setSource("pinned", {{10, 10}});
+            loader.setSource("s1", {{1, 1}});
+            loader.setSource("s2", {{1, 1}});
+            loader.setSource("big", {{25, 7}});
+            loader.setSource("huge", {{20, 20}});
+            KzRender::SpriteCache cache(c.maxSize, loader, 1000);
+            auto indexOf = [&](const std::string& name) { return cache.get(name)->spriteCacheIndex; };
+            cache.setImmortal(indexOf("pinned"), true);
+            Render::SpriteGroup* s1 = cache.get(indexOf("s1"));
+            Render::SpriteGroup* s2 = cache.get(indexOf("s2"));
+            ASSERT_NE(s1, nullptr);
+            ASSERT_NE(s2, nullptr);
+            const size_t loads = loader.loads.size();
+
+            CaptureStderr();
+            EXPECT_EQ(cache.get(indexOf(c.last)), nullptr);
+            const std::string output = GetCapturedStderr();
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+            EXPECT_NE(output.find("Refusing sprite " + std::to_string(indexOf(c.last))), std::string::npos) << output;
+            EXPECT_EQ(loader.destroyed.size(), 1u) << "only the refused group is released";
+
+            // Both unpinned groups stay as they were, not loaded again.
+            EXPECT_EQ(cache.get(indexOf("s1")), s1);
+            EXPECT_EQ(cache.get(indexOf("s2")), s2);
+            EXPECT_EQ(loader.loads.size(), loads + 1);
+            EXPECT_EQ(cache.size(), 3u);
+            EXPECT_EQ(cache.bytes(), 408u);
+        }
+    }
+
+    TEST(SpriteCacheEvictionTest, aRefusedGroupIsNotLoadedAgainUntilAPinnedGroupIsReleased)
+    {
+        StubSpriteLoader loader;
+        loader.setSource("pinned", {{10, 10}});
+        loader.setSource("big", {{25, 7}});
+        KzRender::SpriteCache cache(1024, loader, 1000);
+        const uint32_t pinned = cache.get("pinned")->spriteCacheIndex;
+        const uint32_t big = cache.get("big")->spriteCacheIndex;
+        cache.setImmortal(pinned, true);
+        CaptureStderr();
+        EXPECT_EQ(cache.get(big), nullptr);
+        EXPECT_EQ(cache.get(big), nullptr);
+        cache.setImmortal(pinned, true);
+        EXPECT_EQ(cache.get(big), nullptr);
+        EXPECT_EQ(GetCapturedStderr(), "Refusing sprite 2: its 700 bytes of textures do not fit beside 400 bytes of "
+                                       "pinned ones (largest 1000)\n");
+        EXPECT_EQ(loader.loads, (std::vector<std::string>{"sprite pinned", "sprite big"}));
+
+        // Released, the pinned group may go to make room.
+        cache.setImmortal(pinned, false);
+        ASSERT_NE(cache.get(big), nullptr);
+        EXPECT_EQ(cache.bytes(), 700u);
+        EXPECT_EQ(loader.destroyed.size(), 2u);
     }
 
     TEST(SpriteCacheEvictionTest, aCacheFullOfPinnedGroupsRefusesTheNextWithOneLine)

@@ -37,15 +37,30 @@ namespace KzRenderTesting
         return mDefaultSource.empty() ? nullptr : &mDefaultSource;
     }
 
+    /// Makes a tileset's pillar on its first draw. Owned by the group; the
+    /// loader outlives it. Main thread.
+    class StubSpriteLoader::PillarMaker final : public Render::FrameMaker
+    {
+    public:
+        explicit PillarMaker(StubSpriteLoader& loader) : mLoader(loader) {}
+        void make(size_t, void*& handle, Render::FrameOffset&) override { handle = mLoader.makeHandle({64, 256}); }
+
+    private:
+        StubSpriteLoader& mLoader;
+    };
+
+    void* StubSpriteLoader::makeHandle(const Size& size)
+    {
+        void* handle = reinterpret_cast<void*>(mNextHandle++);
+        mSizes[handle] = size;
+        return handle;
+    }
+
     std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::makeGroup(const std::vector<Size>& frames)
     {
         std::vector<void*> handles;
         for (const Size& size : frames)
-        {
-            void* handle = reinterpret_cast<void*>(mNextHandle++);
-            mSizes[handle] = size;
-            handles.push_back(handle);
-        }
+            handles.push_back(makeHandle(size));
         return std::make_unique<Render::SpriteGroup>(std::move(handles), frames.size());
     }
 
@@ -97,7 +112,9 @@ namespace KzRenderTesting
                                                                              const std::string& minPath, bool top)
     {
         loads.push_back("tileset " + celPath + " " + minPath + (top ? " top" : " bottom"));
-        return makeGroup(std::vector<Size>(mTilesetPillars, {64, 256}));
+        return std::make_unique<Render::SpriteGroup>(std::vector<void*>(mTilesetPillars),
+                                                     std::vector<Render::FrameOffset>(),
+                                                     std::make_shared<PillarMaker>(*this));
     }
 
     std::unique_ptr<Render::SpriteGroup> StubSpriteLoader::loadRawSprite(const uint8_t*, size_t width, size_t height)

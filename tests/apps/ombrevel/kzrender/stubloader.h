@@ -24,7 +24,8 @@ namespace KzRenderTesting
         void setSource(const std::string& path, std::vector<Size> frames) { mSources[path] = std::move(frames); }
         /// The frames of every source not set.
         void setDefaultSource(std::vector<Size> frames) { mDefaultSource = std::move(frames); }
-        /// Every tileset load gives this many 64 x 256 pillars.
+        /// Every tileset load gives this many pillars, each made as a 64 x 256
+        /// texture on its first draw (placedFrame), as the real loader makes them.
         void setTilesetPillars(size_t pillars) { mTilesetPillars = pillars; }
 
         bool getImageInfo(const std::string& path, std::vector<int32_t>& widths, std::vector<int32_t>& heights,
@@ -57,7 +58,10 @@ namespace KzRenderTesting
         std::vector<void*> destroyed;
 
     private:
+        class PillarMaker;
+
         std::unique_ptr<Render::SpriteGroup> makeGroup(const std::vector<Size>& frames);
+        void* makeHandle(const Size& size);
 
         const std::vector<Size>* sourceOf(const std::string& path) const;
 
