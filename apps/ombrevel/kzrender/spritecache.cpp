@@ -208,9 +208,14 @@ namespace KzRender
             moveToFront(index);
             return found->second.group.get();
         }
-        // Remembered, so that it is not loaded again every frame.
-        if (mRefused.contains(index))
-            return nullptr;
+        // Remembered with its size, so that it is not loaded again every frame
+        // but once the pinned groups leave it room.
+        if (auto refused = mRefused.find(index); refused != mRefused.end())
+        {
+            if (!fitsBesidePinned(refused->second))
+                return nullptr;
+            mRefused.erase(refused);
+        }
         if (fullOfPinned())
         {
             std::cerr << "Refusing sprite " << index << ": every cached sprite is pinned" << std::endl;
@@ -226,7 +231,7 @@ namespace KzRender
                       << mPinnedBytes << " bytes of pinned ones (largest " << mMaxBytes << ")" << std::endl;
             if (group)
                 mLoader.destroy(*group);
-            mRefused.insert(index);
+            mRefused[index] = bytes;
             return nullptr;
         }
         Render::SpriteGroup* result = group.get();
@@ -236,7 +241,7 @@ namespace KzRender
 
     bool SpriteCache::makeRoomFor(uint64_t bytes)
     {
-        if (bytes > mMaxBytes || mPinnedBytes > mMaxBytes - bytes || fullOfPinned())
+        if (!fitsBesidePinned(bytes) || fullOfPinned())
             return false;
         // Known to end: while either limit is exceeded, an unpinned entry is left.
         while (mCurrentSize >= mMaxSize || mCurrentBytes > mMaxBytes - bytes)
@@ -347,8 +352,6 @@ namespace KzRender
         }
         mPinnedCount--;
         mPinnedBytes -= entry.bytes;
-        // The room it leaves may fit a group refused before.
-        mRefused.clear();
     }
 
     bool SpriteCache::directInsert(std::unique_ptr<Render::SpriteGroup> group, uint32_t index)

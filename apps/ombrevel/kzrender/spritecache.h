@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -45,8 +44,8 @@ namespace KzRender
     /// ceiling (Render::tilesetByteCeiling); as only MIN files that exist make
     /// pillars, they grow only with the tilesets drawn. A group that would not
     /// fit even with every unpinned group gone is refused with one line,
-    /// evicting nothing, and is not loaded again until a pinned group is
-    /// released.
+    /// evicting nothing, and is not loaded again until the room beside the
+    /// pinned groups has grown to its size.
     ///
     /// Owns the groups of both kinds: metadata groups live until the cache
     /// goes, loaded groups until they are evicted or cleared. Threads: the
@@ -129,6 +128,9 @@ namespace KzRender
         /// evicted nothing, when it would not fit even with every unpinned entry
         /// gone.
         bool makeRoomFor(uint64_t bytes);
+        /// Whether `bytes` more would stay within the byte limit with every
+        /// unpinned entry gone.
+        bool fitsBesidePinned(uint64_t bytes) const { return bytes <= mMaxBytes && mPinnedBytes <= mMaxBytes - bytes; }
         /// Whether a full cache has nothing it could evict.
         bool fullOfPinned() const { return mCurrentSize >= mMaxSize && mPinnedCount >= mCurrentSize; }
 
@@ -157,8 +159,9 @@ namespace KzRender
         /// Of the pinned entries alone: what no eviction can free.
         uint32_t mPinnedCount = 0;
         uint64_t mPinnedBytes = 0;
-        /// Indices refused for their size, not cached so as to take no slot.
-        std::set<uint32_t> mRefused;
+        /// Indices refused for their size, with the bytes of their textures;
+        /// not cached, so as to take no slot.
+        std::map<uint32_t, uint64_t> mRefused;
         const uint32_t mMaxSize;
         const uint64_t mMaxBytes;
     };

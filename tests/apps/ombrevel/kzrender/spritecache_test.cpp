@@ -349,7 +349,7 @@ namespace
         }
     }
 
-    TEST(SpriteCacheEvictionTest, aRefusedGroupIsNotLoadedAgainUntilAPinnedGroupIsReleased)
+    TEST(SpriteCacheEvictionTest, aRefusedGroupIsNotLoadedAgainUntilThePinnedOnesLeaveItRoom)
     {
         StubSpriteLoader loader;
         loader.setSource("pinned", {{10, 10}});
@@ -357,21 +357,31 @@ namespace
         KzRender::SpriteCache cache(1024, loader, 1000);
         const uint32_t pinned = cache.get("pinned")->spriteCacheIndex;
         const uint32_t big = cache.get("big")->spriteCacheIndex;
+        // A tileset holds no bytes when it is loaded; the level drawer pins
+        // and releases its tops every frame.
+        const uint32_t tops = cache.getTileset("l1.cel", "l1.min", true)->spriteCacheIndex;
         cache.setImmortal(pinned, true);
         CaptureStderr();
         EXPECT_EQ(cache.get(big), nullptr);
         EXPECT_EQ(cache.get(big), nullptr);
         cache.setImmortal(pinned, true);
         EXPECT_EQ(cache.get(big), nullptr);
+        for (int frame = 0; frame < 5; frame++)
+        {
+            cache.setImmortal(tops, true);
+            EXPECT_EQ(cache.get(big), nullptr) << frame;
+            cache.setImmortal(tops, false);
+        }
         EXPECT_EQ(GetCapturedStderr(), "Refusing sprite 2: its 700 bytes of textures do not fit beside 400 bytes of "
                                        "pinned ones (largest 1000)\n");
-        EXPECT_EQ(loader.loads, (std::vector<std::string>{"sprite pinned", "sprite big"}));
+        EXPECT_EQ(loader.loads, (std::vector<std::string>{"sprite pinned", "sprite big", "tileset l1.cel l1.min top"}));
 
         // Released, the pinned group may go to make room.
         cache.setImmortal(pinned, false);
         ASSERT_NE(cache.get(big), nullptr);
         EXPECT_EQ(cache.bytes(), 700u);
-        EXPECT_EQ(loader.destroyed.size(), 2u);
+        EXPECT_EQ(loader.loads.back(), "sprite big");
+        EXPECT_EQ(loader.loads.size(), 4u);
     }
 
     TEST(SpriteCacheEvictionTest, aCacheFullOfPinnedGroupsRefusesTheNextWithOneLine)
