@@ -11,14 +11,16 @@ namespace Render
 {
     namespace
     {
-        /// Lower rates are taken for a back-end's mistake: no display a game
-        /// is played on refreshes that slowly.
+        /// Rates outside these are taken for a back-end's mistake: no display
+        /// a game is played on refreshes that slowly or that fast, and pacing
+        /// to a mistaken rate in the millions would spin a core.
         constexpr int lowestBelievedRate = 24;
+        constexpr int highestBelievedRate = 1000;
         constexpr int unknownRate = 60;
 
         int believedRate(int reportedRate)
         {
-            return reportedRate < lowestBelievedRate ? unknownRate : reportedRate;
+            return reportedRate < lowestBelievedRate || reportedRate > highestBelievedRate ? unknownRate : reportedRate;
         }
 
         FramePacer::Clock::duration secondsOver(int rate)

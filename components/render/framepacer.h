@@ -69,7 +69,8 @@ namespace Render
     };
 
     /// The interval a pacer keeps for a display reported at `reportedRate` Hz:
-    /// 1/(R+1) s, a rate below 24 Hz counting as unknown (60 Hz).
+    /// 1/(R+1) s, a rate below 24 Hz or above 1,000 Hz counting as unknown
+    /// (60 Hz).
     FramePacer::Clock::duration pacingInterval(int reportedRate);
 
     /// The refresh rate SDL reports for the display showing the window, in
@@ -78,6 +79,6 @@ namespace Render
 
     /// The refresh interval of the display showing the window, 1/60 s when
     /// there is no window or its display reports no refresh rate (or one
-    /// below 24 Hz).
+    /// below 24 Hz or above 1,000 Hz).
     FramePacer::Clock::duration displayRefreshInterval();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -131,7 +132,7 @@ namespace
         }
     }
 
-    TEST(FramePacerTest, readsTheRateAgainWhenTheWindowChangesDisplayAndTakesImplausiblySlowRatesForSixtyHertz)
+    TEST(FramePacerTest, readsTheRateAgainWhenTheWindowChangesDisplayAndTakesImplausibleRatesForSixtyHertz)
     {
         int reportedHz = 144;
         Clock::time_point now = Clock::time_point{} + 1h;
@@ -154,7 +155,8 @@ namespace
         {
             int reportedHz;
             double pacedHz;
-        } rates[] = {{10, 61}, {0, 61}, {-1, 61}, {23, 61}, {24, 25}, {60, 61}, {144, 145}, {240, 241}};
+        } rates[] = {{10, 61},   {0, 61},    {-1, 61},     {23, 61},   {24, 25},     {60, 61},
+                     {144, 145}, {240, 241}, {1000, 1001}, {1001, 61}, {100000, 61}, {INT_MAX, 61}};
         for (const auto& rate : rates)
         {
             reportedHz = rate.reportedHz;
