@@ -91,6 +91,16 @@ namespace Viewer
             return ImGui::ButtonEx(label, row.size(), ImGuiButtonFlags_PressedOnClick);
         }
 
+        /// What a load reported, wrapped within the row.
+        void problemText(const GuiMisc::GuiRect& row, const std::string& text)
+        {
+            ImGui::SetCursorScreenPos(row.min());
+            ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + row.width);
+            ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+            ImGui::PopTextWrapPos();
+            endRow(row);
+        }
+
         /// The vertical frame padding that makes a framed widget as high as the row.
         ImVec2 rowFramePadding(const GuiMisc::GuiRect& row)
         {
@@ -235,22 +245,20 @@ namespace Viewer
                 load();
             endRow(row);
             if (!mLoadProblem.empty())
-            {
-                row = placeRow(pane, layout.pickerRow(PickerRow::message));
-                ImGui::SetCursorScreenPos(row.min());
-                ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + row.width);
-                ImGui::TextUnformatted(mLoadProblem.c_str(), mLoadProblem.c_str() + mLoadProblem.size());
-                ImGui::PopTextWrapPos();
-                endRow(row);
-            }
+                problemText(placeRow(pane, layout.pickerRow(PickerRow::message)), mLoadProblem);
             // The names take the pickers' place from the next frame on.
             return;
         }
 
+        // A load that lists names may still have found the list file
+        // unreadable: the line stays above the names, not only on standard error.
+        const bool problemShown = !mLoadProblem.empty();
+        if (problemShown)
+            problemText(placeRow(pane, layout.loadProblemRow()), mLoadProblem);
         for (size_t i = 0; i < mFileList.size(); i++)
         {
             const std::string& name = mFileList[i];
-            GuiMisc::GuiRect row = placeRow(pane, layout.nameRow(int(i)));
+            GuiMisc::GuiRect row = placeRow(pane, layout.nameRow(int(i), problemShown));
             if (ImGui::IsRectVisible(row.min(), row.max()))
             {
                 ImGui::PushID(int(i));

@@ -45,10 +45,11 @@ namespace Viewer
         int32_t getFrameIndex() const { return mFrameIndex; }
         /// Null before a sprite was chosen.
         const GuiMisc::GuiSprite* getShownSprite() const { return mShownSprite.get(); }
-        /// What the last "load" reported, shown under the pickers: that the
-        /// list file cannot be read (the archive is loaded without it), and
-        /// why it left the pickers up, one line each; empty before any load
-        /// and after one that found names with a readable list file or none.
+        /// What the last "load" reported, shown under the pickers, or above
+        /// the names when it listed them: that the list file cannot be read
+        /// (the archive is loaded without it), and why it left the pickers
+        /// up, one line each; empty before any load and after one that found
+        /// names with a readable list file or none.
         const std::string& getLoadProblem() const { return mLoadProblem; }
 
     private:

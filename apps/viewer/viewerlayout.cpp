@@ -36,8 +36,14 @@ namespace Viewer
         return row(fileListPane, float(which) * (pickerRowHeight + spacing), pickerRowHeight);
     }
 
-    GuiMisc::GuiRect ViewerLayout::nameRow(int index) const
+    GuiMisc::GuiRect ViewerLayout::loadProblemRow() const
     {
-        return row(fileListPane, float(index) * (rowHeight + spacing), rowHeight);
+        return row(fileListPane, 0, pickerRowHeight);
+    }
+
+    GuiMisc::GuiRect ViewerLayout::nameRow(int index, bool belowLoadProblem) const
+    {
+        const float top = belowLoadProblem ? pickerRowHeight + spacing : 0;
+        return row(fileListPane, top + float(index) * (rowHeight + spacing), rowHeight);
     }
 }

@@ -52,8 +52,13 @@ namespace Viewer
         GuiMisc::GuiRect imageRow(ImageRow row, float pictureHeight = 0) const;
         /// One of the rows holding the pickers, "load" and its message, 60 high.
         GuiMisc::GuiRect pickerRow(PickerRow row) const;
+        /// Once the archive is loaded, the row above the names that holds
+        /// what its load reported (that the list file cannot be read), 60
+        /// high, when it reported anything.
+        GuiMisc::GuiRect loadProblemRow() const;
         /// The button of the index-th name of the list, once the archive is
-        /// loaded, with the list scrolled to the top.
-        GuiMisc::GuiRect nameRow(int index) const;
+        /// loaded, with the list scrolled to the top; the names start below
+        /// loadProblemRow when the load reported a problem.
+        GuiMisc::GuiRect nameRow(int index, bool belowLoadProblem = false) const;
     };
 }

@@ -102,7 +102,7 @@ namespace
             const std::vector<std::string>& list = viewer->getFileList();
             auto found = std::find(list.begin(), list.end(), name);
             ASSERT_NE(found, list.end()) << name;
-            click(layout.nameRow(int(found - list.begin())));
+            click(layout.nameRow(int(found - list.begin()), !viewer->getLoadProblem().empty()));
         }
 
         /// The Animate box at the left end of its row.
@@ -330,6 +330,19 @@ namespace
             EXPECT_EQ(viewer->getFileList(),
                       (std::vector<std::string>{"Data\\Upper.CL2", "data\\cursor.cel", "data\\lower.cl2",
                                                 "data\\small.cel", "data\\tiny.cel"}));
+
+            // Frames after the names took the pickers' place, the line still
+            // stands above them, starting at the pane's left where no
+            // centred name reaches; the names below it are chosen where
+            // the layout puts them.
+            frames(2);
+            const GuiRect problem = layout.loadProblemRow();
+            const Picture shown = GlTesting::readWindow(int32_t(problem.x), int32_t(problem.y), 40, 20);
+            EXPECT_GT(std::count(shown.pixels.begin(), shown.pixels.end(), RenderTesting::rgba(255, 255, 255, 255)), 0)
+                << "text at the start of the problem row";
+            EXPECT_LE(problem.bottom(), layout.nameRow(0, true).y);
+            choose("data\\cursor.cel");
+            EXPECT_EQ(viewer->getSelectedName(), "data\\cursor.cel");
             viewer.reset();
         }
     }
