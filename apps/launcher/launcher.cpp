@@ -173,8 +173,10 @@ namespace Launcher
                 ImGui::TextUnformatted(helpText);
                 ImGui::PopTextWrapPos();
 
+                // The dialog's filter is case-sensitive, and a copy taken
+                // from the disc may be named in capitals.
                 ImGui::SetCursorScreenPos(layout.exePicker.min());
-                GuiMisc::filePick("Diablo.exe", mPathExe, "exe", layout.exePicker.width, LauncherLayout::rowHeight,
+                GuiMisc::filePick("Diablo.exe", mPathExe, "exe,EXE", layout.exePicker.width, LauncherLayout::rowHeight,
                                   LauncherLayout::pickerLabelWidth);
                 ImGui::SetCursorScreenPos(layout.mpqPicker.min());
                 GuiMisc::filePick("DIABDAT.MPQ", mPathMpq, "mpq,MPQ", layout.mpqPicker.width, LauncherLayout::rowHeight,

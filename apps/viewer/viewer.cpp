@@ -101,6 +101,16 @@ namespace Viewer
             endRow(row);
         }
 
+        /// A row button that opens the save dialog. Unlike the others it acts
+        /// on the release: SDL holds the pointer from a press until it handles
+        /// the release, and this thread handles nothing while it waits in the
+        /// dialog, which could then take no click.
+        bool saveButton(const GuiMisc::GuiRect& row, const char* label)
+        {
+            ImGui::SetCursorScreenPos(row.min());
+            return ImGui::Button(label, row.size());
+        }
+
         /// The vertical frame padding that makes a framed widget as high as the row.
         ImVec2 rowFramePadding(const GuiMisc::GuiRect& row)
         {
@@ -195,12 +205,12 @@ namespace Viewer
         endRow(row);
 
         row = placeRow(pane, layout.imageRow(ImageRow::saveAsPng));
-        if (rowButton(row, "save as png"))
+        if (saveButton(row, "save as png"))
             if (std::optional<std::string> path = GuiMisc::saveFileDialog("png"))
                 Render::SpriteGroup::toPng(mSelectedName, *path);
         endRow(row);
         row = placeRow(pane, layout.imageRow(ImageRow::saveAsGif));
-        if (rowButton(row, "save as gif"))
+        if (saveButton(row, "save as gif"))
             if (std::optional<std::string> path = GuiMisc::saveFileDialog("gif"))
                 Render::SpriteGroup::toGif(mSelectedName, *path);
         endRow(row);

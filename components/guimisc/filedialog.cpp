@@ -1,5 +1,7 @@
 #include <components/guimisc/filedialog.h>
 
+#include <components/input/inputmanager.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -146,15 +148,26 @@ namespace GuiMisc
                 return std::nullopt;
             return answer;
         }
+
+        std::optional<std::string> showDialog(const std::vector<std::string>& arguments)
+        {
+            std::optional<std::string> answer = runDialog(arguments);
+            // The tool's window stayed open while this thread waited, and the
+            // presses made on it queued up: acted on now, long after they
+            // were made, they would surprise the user.
+            if (Input::InputManager* input = Input::InputManager::get())
+                input->dropWaitingPresses();
+            return answer;
+        }
     }
 
     std::optional<std::string> openFileDialog(const std::string& filters)
     {
-        return runDialog(zenityArguments(false, filters));
+        return showDialog(zenityArguments(false, filters));
     }
 
     std::optional<std::string> saveFileDialog(const std::string& filters)
     {
-        return runDialog(zenityArguments(true, filters));
+        return showDialog(zenityArguments(true, filters));
     }
 }

@@ -5,7 +5,10 @@
 // unambiguous: exit status 0 and one non-empty line shorter than
 // maxDialogPathLength + 1 characters. Anything else (the user cancelled, the
 // dialog timed out or failed, zenity is missing or cannot start) chooses
-// nothing, and the caller carries on as after a cancel.
+// nothing, and the caller carries on as after a cancel. In a program with a
+// window, only its thread may ask (the tools' one thread): when the dialog is
+// over, the key and mouse button presses that the window got meanwhile are
+// dropped, and their releases kept (Input::InputManager::dropWaitingPresses).
 
 #include <cstddef>
 #include <optional>

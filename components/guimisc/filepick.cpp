@@ -53,11 +53,15 @@ namespace GuiMisc
         const bool edited = ImGui::InputText("##path", field.data(), field.size());
         ImGui::PopStyleVar();
 
+        // Unlike the tools' other buttons this one acts on the release: SDL
+        // holds the pointer from a press until it handles the release, and
+        // this thread handles nothing while it waits in the dialog, which
+        // could then take no click.
         ImGui::SetCursorScreenPos(layout.button.min());
-        const bool pressed = ImGui::ButtonEx("...", layout.button.size(), ImGuiButtonFlags_PressedOnClick);
+        const bool clicked = ImGui::Button("...", layout.button.size());
 
         bool chosen = false;
-        if (pressed)
+        if (clicked)
         {
             if (std::optional<std::string> answer = openFileDialog(filters))
             {

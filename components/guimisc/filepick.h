@@ -30,7 +30,8 @@ namespace GuiMisc
     /// `filters` lists the dialog's extensions separated by commas ("mpq,MPQ").
     /// A path of 4095 characters or more does not fit the field: the field
     /// shows nothing and `path` is left as it is until the user types or picks.
-    /// The dialog blocks the calling thread while it is open.
+    /// The button opens the dialog when a click on it is let go over it; the
+    /// dialog blocks the calling thread while it is open.
     bool filePick(const std::string& label, std::string& path, const std::string& filters, float width, float rowHeight,
                   float labelWidth);
 }

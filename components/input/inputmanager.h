@@ -85,6 +85,14 @@ namespace Input
         /// the window system has an event for the next poll or `timeout` has
         /// passed, and leaves the event for that poll. True when one waits.
         bool waitForEvent(std::chrono::milliseconds timeout);
+        /// Window thread, after it waited for something other than its window
+        /// (a desktop dialog) with the window open: reads what the window
+        /// system has queued since the last poll and drops the key and mouse
+        /// button presses and the text they typed, which were made while the
+        /// program could not answer. Releases and every other event stay for
+        /// the next poll, so that nothing is left held; events the last poll
+        /// took are delivered as ever.
+        void dropWaitingPresses();
         /// Consuming thread: delivers every queued event to the callbacks, in
         /// order, and tells whether a request to close the window was among
         /// them or was taken past a full ring since the last call.

@@ -178,6 +178,15 @@ namespace Input
         return SDL_WaitEventTimeout(nullptr, int(ms)) == 1;
     }
 
+    void InputManager::dropWaitingPresses()
+    {
+        // Nothing read the window system's events while the thread waited:
+        // they are in its connection still, not in SDL's queue.
+        SDL_PumpEvents();
+        for (uint32_t type : {SDL_KEYDOWN, SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_MOUSEBUTTONDOWN})
+            SDL_FlushEvent(type);
+    }
+
     bool InputManager::processInput()
     {
         bool closeRequested = false;

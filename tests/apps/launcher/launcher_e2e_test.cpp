@@ -1,17 +1,19 @@
 // The launcher as a user runs it: a real window under Xvfb, clicks and typing
-// from xdotool, a screenshot from ImageMagick, and a stand-in game program
-// that a Play with unusable paths must not start. A Play that starts the real
-// game is launcher_game_x11_test's.
+// from xdotool, screenshots from ImageMagick, a stand-in file dialog, and a
+// stand-in game program that a Play with unusable paths must not start. A
+// Play that starts the real game is launcher_game_x11_test's.
 
 #include <apps/launcher/launcherlayout.h>
 #include <components/guimisc/filepick.h>
 
 #include <tests/components/render/rendertesting.h>
 #include <tests/fixtures/desktopprogram.h>
+#include <tests/fixtures/fakezenity.h>
 #include <tests/fixtures/tempdir.h>
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,22 +54,57 @@ namespace
         return children;
     }
 
+    /// Presses the button as a person does: the left button goes down on it
+    /// and is let go only once the window shows the button in its pressed
+    /// colour. Whether it showed.
+    bool pressLikeAPerson(const Fixtures::DesktopProgram& program, const GuiMisc::GuiRect& button,
+                          const std::string& scratchPng)
+    {
+        const ImU32 active = ImGui::ColorConvertFloat4ToU32(ImGuiStyle().Colors[ImGuiCol_ButtonActive]);
+        const Fixtures::Rgb pressed{uint8_t(active), uint8_t(active >> 8), uint8_t(active >> 16)};
+        // Left of the centred label.
+        const int x = int(button.x) + 4;
+        const int y = int(button.centre().y);
+        program.press(x, y);
+        const Fixtures::Rgb shown = program.waitForPixel(
+            x, y, [&](const Fixtures::Rgb& colour) { return colour == pressed; }, scratchPng);
+        program.release();
+        return shown == pressed;
+    }
+
+    /// The launcher and a stand-in game in a folder of their own, with the
+    /// resources they need, a flat test banner and no data paths set.
+    struct Stage
+    {
+        std::string directory;
+        std::string resources;
+    };
+
+    Stage stageLauncher(const Fixtures::TempDir& dir)
+    {
+        Stage stage;
+        stage.directory = dir.file("my \"games\" $(touch PWNED)");
+        stage.resources = stage.directory + "/resources";
+        fs::create_directories(stage.resources + "/launcher");
+        fs::create_directories(stage.resources + "/shaders");
+        fs::copy_file(OMBREVEL_LAUNCHER, stage.directory + "/launcher");
+        fs::copy_file(OMBREVEL_STUB_GAME, stage.directory + "/ombrevel");
+        for (const char* file :
+             {"shaders/basic.vert", "shaders/basic.frag", "launcher/play.png", "launcher/graphics.png"})
+            fs::copy_file(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + file, stage.resources + "/" + file);
+        // A flat test banner: 200 x 40 makes a row of 800 x 160.
+        RenderTesting::writePng(Picture{200, 40, std::vector<uint32_t>(200 * 40, bannerColour)},
+                                stage.resources + "/launcher/banner.png");
+        Fixtures::writeFile(stage.resources + "/settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
+        return stage;
+    }
+
     TEST(LauncherProgram, aPlayWithUnusableTypedPathsKeepsTheOneLauncherUpWithTheReasonAndStartsNothing)
     {
         Fixtures::TempDir dir;
-        const std::string stage = dir.file("my \"games\" $(touch PWNED)");
-        const std::string resources = stage + "/resources";
-        fs::create_directories(resources + "/launcher");
-        fs::create_directories(resources + "/shaders");
-        fs::copy_file(OMBREVEL_LAUNCHER, stage + "/launcher");
-        fs::copy_file(OMBREVEL_STUB_GAME, stage + "/ombrevel");
-        for (const char* file :
-             {"shaders/basic.vert", "shaders/basic.frag", "launcher/play.png", "launcher/graphics.png"})
-            fs::copy_file(std::string(OMBREVEL_SHIPPED_RESOURCES) + "/" + file, resources + "/" + file);
-        // A flat test banner: 200 x 40 makes a row of 800 x 160.
-        RenderTesting::writePng(Picture{200, 40, std::vector<uint32_t>(200 * 40, bannerColour)},
-                                resources + "/launcher/banner.png");
-        Fixtures::writeFile(resources + "/settings-default.ini", "[Game]\nPathEXE =\nPathMPQ =\n");
+        const Stage staged = stageLauncher(dir);
+        const std::string& stage = staged.directory;
+        const std::string& resources = staged.resources;
         const std::string log = dir.file("game.log");
 
         Fixtures::DesktopProgram launcher(
@@ -114,5 +151,39 @@ namespace
         EXPECT_FALSE(fs::exists(log));
         EXPECT_FALSE(fs::exists(dir.file("PWNED")));
         EXPECT_FALSE(fs::exists(stage + "/PWNED"));
+    }
+
+    TEST(LauncherProgram, theExecutablePickersButtonPressedAsAPersonDoesOpensADialogThatCanTakeThePointer)
+    {
+        Fixtures::TempDir dir;
+        const Stage stage = stageLauncher(dir);
+        Fixtures::FakeZenity zenity;
+        const std::string exe = "/data/the \"game\"/DIABLO.EXE";
+        zenity.answer(exe + "\n");
+        zenity.needPointer();
+        Fixtures::DesktopProgram launcher(stage.directory + "/launcher", {stage.directory + "/launcher"}, dir.path(),
+                                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(launcher.waitForWindow("Ombrevel Launcher"));
+        const auto layout = Launcher::LauncherLayout::of(800, 600, 200, 40);
+        const GuiMisc::FilePickLayout picker = GuiMisc::filePickLayout(
+            layout.exePicker.x, layout.exePicker.y, layout.exePicker.width, layout.exePicker.height, 120);
+        ASSERT_TRUE(pressLikeAPerson(launcher, picker.button, dir.file("pressed.png")));
+
+        // The field was empty: text in it is the dialog's answer.
+        bool shown = false;
+        for (auto deadline = std::chrono::steady_clock::now() + Fixtures::desktopDeadline;
+             !shown && std::chrono::steady_clock::now() < deadline;)
+        {
+            launcher.screenshot(dir.file("picked.png"));
+            shown = holdsText(readPng(dir.file("picked.png")), picker.edit);
+        }
+        ASSERT_TRUE(shown) << "the dialog's answer never reached the picker";
+        ASSERT_EQ(zenity.runs().size(), 1u);
+        EXPECT_EQ(zenity.runs()[0].back(), "--file-filter=*.exe *.EXE");
+
+        launcher.click(int(layout.close.centre().x), int(layout.close.centre().y));
+        EXPECT_EQ(launcher.waitForExit(), 0);
+        EXPECT_EQ(Fixtures::readFile(stage.resources + "/settings-user.ini"),
+                  "[Game]\nPathEXE = " + exe + "\nPathMPQ = \n");
     }
 }

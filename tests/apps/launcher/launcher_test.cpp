@@ -185,7 +185,8 @@ namespace
         zenity.answer("/games/my \"Diablo\".exe\n");
         click(picker(layout.exePicker).button);
         ASSERT_EQ(zenity.runs().size(), 1u);
-        EXPECT_EQ(zenity.runs()[0], (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=*.exe"}));
+        EXPECT_EQ(zenity.runs()[0],
+                  (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=*.exe *.EXE"}));
         EXPECT_EQ(window->getPathExe(), "/games/my \"Diablo\".exe");
         EXPECT_TRUE(running);
     }

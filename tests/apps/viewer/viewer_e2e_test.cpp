@@ -14,6 +14,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <csignal>
@@ -34,6 +35,24 @@ namespace
         if (!surface)
             throw std::runtime_error(IMG_GetError());
         return RenderTesting::pictureOf(*surface);
+    }
+
+    /// Presses the button as a person does: the left button goes down on it
+    /// and is let go only once the window shows the button in its pressed
+    /// colour. Whether it showed.
+    bool pressLikeAPerson(const Fixtures::DesktopProgram& program, const GuiMisc::GuiRect& button,
+                          const std::string& scratchPng)
+    {
+        const ImU32 active = ImGui::ColorConvertFloat4ToU32(ImGuiStyle().Colors[ImGuiCol_ButtonActive]);
+        const Fixtures::Rgb pressed{uint8_t(active), uint8_t(active >> 8), uint8_t(active >> 16)};
+        // Left of the centred label.
+        const int x = int(button.x) + 4;
+        const int y = int(button.centre().y);
+        program.press(x, y);
+        const Fixtures::Rgb shown = program.waitForPixel(
+            x, y, [&](const Fixtures::Rgb& colour) { return colour == pressed; }, scratchPng);
+        program.release();
+        return shown == pressed;
     }
 
     /// The names the viewer lists for the archive, in its order.
@@ -62,6 +81,7 @@ namespace
         // The program takes the dialog's answer with the environment it starts with.
         const std::string png = dir.file("exported \"cursor\" $(touch PWNED).png");
         zenity.answer(png + "\n");
+        zenity.needPointer();
         Fixtures::DesktopProgram tessary(game.directory + "/tessary", {"./tessary"}, game.directory,
                                          {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
         ASSERT_TRUE(tessary.waitForWindow("Tessary"));
@@ -112,11 +132,59 @@ namespace
         EXPECT_GT(drawn, 0) << "the frame is drawn over it";
         EXPECT_NE(shot.at(int(picture.x) + 40, int(picture.y) + 10), rgba(0, 255, 0, 255)) << "33 pixels wide";
 
-        const GuiMisc::GuiRect save = layout.imageRow(ImageRow::saveAsPng);
-        tessary.click(int(save.centre().x), int(save.centre().y));
+        // The dialog opens once the button is let go, when it can have the pointer.
+        ASSERT_TRUE(pressLikeAPerson(tessary, layout.imageRow(ImageRow::saveAsPng), dir.file("pressed.png")));
         ASSERT_TRUE(Fixtures::waitForFile(png, Fixtures::isWholePng));
         EXPECT_GE(readPng(png).height, 29) << "every frame side by side";
         EXPECT_FALSE(fs::exists(dir.file("PWNED")));
+
+        tessary.signal(SIGTERM);
+        EXPECT_EQ(tessary.waitForExit(), 0);
+    }
+
+    TEST(TessaryProgram, thePickersButtonPressedAsAPersonDoesOpensADialogThatCanTakeThePointer)
+    {
+        Fixtures::TempDir dir;
+        Fixtures::FakeZenity zenity;
+        Fixtures::SyntheticGame game = Fixtures::writeSyntheticGame(dir.file("game"), OMBREVEL_SHIPPED_RESOURCES);
+        fs::copy_file(OMBREVEL_TESSARY, game.directory + "/tessary");
+        zenity.answer(game.archivePath + "\n");
+        zenity.needPointer();
+        Fixtures::DesktopProgram tessary(game.directory + "/tessary", {"./tessary"}, game.directory,
+                                         {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(tessary.waitForWindow("Tessary"));
+        const auto layout = Viewer::ViewerLayout::of(800, 600);
+        const GuiMisc::GuiRect row = layout.pickerRow(PickerRow::archive);
+        const GuiMisc::FilePickLayout picker = GuiMisc::filePickLayout(
+            row.x, row.y, row.width, Viewer::ViewerLayout::rowHeight, Viewer::ViewerLayout::pickerLabelWidth);
+        ASSERT_TRUE(pressLikeAPerson(tessary, picker.button, dir.file("pressed.png")));
+
+        // The chosen path is longer than the default "DIABDAT.MPQ": its text
+        // reaches the right part of the field once the picker holds it.
+        const GuiMisc::GuiRect beyondDefault{picker.edit.x + 100, picker.edit.y, picker.edit.width - 100,
+                                             picker.edit.height};
+        ASSERT_TRUE(Fixtures::waitUntil(
+            [&]
+            {
+                tessary.screenshot(dir.file("picked.png"));
+                const Picture shot = readPng(dir.file("picked.png"));
+                for (int y = int(beyondDefault.y); y < int(beyondDefault.bottom()); y++)
+                    for (int x = int(beyondDefault.x); x < int(beyondDefault.right()); x++)
+                        if (shot.at(x, y) == rgba(255, 255, 255, 255))
+                            return true;
+                return false;
+            },
+            Fixtures::desktopDeadline))
+            << "the dialog's answer never reached the picker";
+        EXPECT_EQ(zenity.runs().size(), 1u);
+
+        // "load" saves what the picker holds.
+        const GuiMisc::GuiRect load = layout.pickerRow(PickerRow::load);
+        tessary.click(int(load.centre().x), int(load.centre().y));
+        const std::string settings = "[tessary]\nlistFile = Diablo I.txt\nmpqFile = " + game.archivePath + "\n";
+        EXPECT_EQ(Fixtures::waitForFile(game.resourcesPath + "/tessary.ini",
+                                        [&](const std::string& content) { return content == settings; }),
+                  settings);
 
         tessary.signal(SIGTERM);
         EXPECT_EQ(tessary.waitForExit(), 0);

@@ -380,6 +380,36 @@ namespace
         EXPECT_FALSE(fs::exists(fs::path(png).parent_path() / "PWNED"));
     }
 
+    TEST_F(SpriteViewer, loadActsOnThePressAndTheSaveRowsOpenTheirDialogOnlyWhenLetGo)
+    {
+        start();
+        frames(1);
+        auto button = [&](const GuiRect& rect, bool down)
+        {
+            const ImVec2 at = rect.centre();
+            Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
+            if (down)
+                Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
+            else
+                Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+            frames(3);
+        };
+        button(layout.pickerRow(PickerRow::load), true);
+        EXPECT_EQ(viewer->getFileList().size(), 5u) << "loaded while held";
+        button(layout.pickerRow(PickerRow::load), false);
+        choose("data\\small.cel");
+
+        zenity.answer(dir.file("cancelled") + "\n", 1);
+        size_t runs = 0;
+        for (ImageRow row : {ImageRow::saveAsPng, ImageRow::saveAsGif})
+        {
+            button(layout.imageRow(row), true);
+            EXPECT_EQ(zenity.runs().size(), runs) << "no dialog while held";
+            button(layout.imageRow(row), false);
+            EXPECT_EQ(zenity.runs().size(), ++runs) << "one when let go";
+        }
+    }
+
     TEST_F(SpriteViewer, aSpriteWithNoFramesShowsItsNameAndNothingToStepOrExport)
     {
         zenity.answer(dir.file("never.png") + "\n");

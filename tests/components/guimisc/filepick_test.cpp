@@ -132,6 +132,33 @@ namespace
         EXPECT_EQ(frame(), (std::vector<bool>{false, false}));
     }
 
+    TEST_F(FilePick, theDialogOpensWhenTheButtonIsLetGoOverItNotWhileItIsHeld)
+    {
+        zenity.answer("/games/DIABDAT.MPQ\n");
+        const ImVec2 at = layoutOf(0).button.centre();
+        frame();
+        std::vector<std::vector<bool>> held = frames(
+            [&]
+            {
+                bridge.handleGuiMouseMoveEvent(int32_t(at.x), int32_t(at.y), 0, 0);
+                bridge.handleGuiMouseEvent(int32_t(at.x), int32_t(at.y), Key::mouseLeft, true, false);
+            });
+        EXPECT_FALSE(anyTrue(held));
+        EXPECT_TRUE(zenity.runs().empty()) << "not on the press";
+
+        // Let go elsewhere: no dialog either.
+        frames([&] { bridge.handleGuiMouseEvent(int32_t(at.x) - 60, int32_t(at.y), Key::mouseLeft, false, false); });
+        EXPECT_TRUE(zenity.runs().empty());
+        EXPECT_EQ(first, "");
+
+        frames([&] { bridge.handleGuiMouseEvent(int32_t(at.x), int32_t(at.y), Key::mouseLeft, true, false); });
+        EXPECT_TRUE(zenity.runs().empty());
+        EXPECT_TRUE(anyTrue(
+            frames([&] { bridge.handleGuiMouseEvent(int32_t(at.x), int32_t(at.y), Key::mouseLeft, false, false); })));
+        EXPECT_EQ(zenity.runs().size(), 1u) << "on the release over it";
+        EXPECT_EQ(first, "/games/DIABDAT.MPQ");
+    }
+
     TEST_F(FilePick, aCancelledOrFailedDialogLeavesThePath)
     {
         for (int status : {1, 5, 255})

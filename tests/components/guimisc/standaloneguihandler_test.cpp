@@ -1,9 +1,15 @@
 #include <components/guimisc/standaloneguihandler.h>
 
+#include <components/guimisc/filepick.h>
+
 #include <tests/components/render/gltesting.h>
+#include <tests/fixtures/fakezenity.h>
 #include <tests/fixtures/sdlevents.h>
 
+#include <SDL.h>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +106,68 @@ namespace
         EXPECT_EQ(ImGui::GetIO().MousePos.y, 40);
         Fixtures::pushQuit();
         EXPECT_TRUE(handler->update());
+    }
+
+    TEST_F(StandaloneGuiHandler, aClickMadeOnTheWindowWhileAFileDialogIsOpenIsNotActedOnAfterItCloses)
+    {
+        handler.reset();
+        handler = GuiMisc::StandaloneGuiHandler::create("host test", Render::RenderSettings{320, 120, false});
+        ASSERT_TRUE(handler);
+        handler->setWaitsForInput(false);
+        Fixtures::FakeZenity zenity;
+        zenity.answer("/games/DIABDAT.MPQ\n");
+        std::string path;
+        int counted = 0;
+        bool clickedMeanwhile = false;
+        const GuiMisc::FilePickLayout picker = GuiMisc::filePickLayout(8, 8, 300, 30, 100);
+        const GuiMisc::GuiRect counter{8, 60, 100, 30};
+        auto frames = [&](int count)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+                ImGui::SetNextWindowSize(ImVec2(320, 120), ImGuiCond_Always);
+                ImGui::Begin("window", nullptr, ImGuiWindowFlags_NoDecoration);
+                // The user clicks the counter while the dialog that this
+                // release opens is up: SDL's queue holds the click when the
+                // dialog returns.
+                if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && !clickedMeanwhile)
+                {
+                    clickedMeanwhile = true;
+                    const ImVec2 at = counter.centre();
+                    Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
+                    Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
+                    Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+                }
+                ImGui::SetCursorScreenPos(ImVec2(8, 8));
+                GuiMisc::filePick("archive", path, "mpq", 300, 30, 100);
+                ImGui::SetCursorScreenPos(counter.min());
+                if (ImGui::ButtonEx("count", counter.size(), ImGuiButtonFlags_PressedOnClick))
+                    counted++;
+                ImGui::End();
+                handler->update();
+            }
+        };
+        auto click = [](const GuiMisc::GuiRect& rect)
+        {
+            const ImVec2 at = rect.centre();
+            Fixtures::pushMouseMotion(int32_t(at.x), int32_t(at.y), 0, 0);
+            Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y), 1);
+            Fixtures::pushMouseButtonUp(SDL_BUTTON_LEFT, int32_t(at.x), int32_t(at.y));
+        };
+
+        frames(1);
+        click(picker.button);
+        frames(5);
+        ASSERT_TRUE(clickedMeanwhile);
+        EXPECT_EQ(zenity.runs().size(), 1u);
+        EXPECT_EQ(path, "/games/DIABDAT.MPQ");
+        EXPECT_EQ(counted, 0) << "the click made meanwhile";
+        EXPECT_FALSE(ImGui::IsMouseDown(ImGuiMouseButton_Left)) << "its release was kept";
+
+        click(counter);
+        frames(3);
+        EXPECT_EQ(counted, 1) << "the next click counts";
     }
 
     TEST(StandaloneGuiHandlerWithoutGl, isNotMadeAndSaysWhy)

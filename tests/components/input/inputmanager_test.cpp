@@ -183,6 +183,33 @@ namespace
         EXPECT_FALSE(log.manager().waitForEvent(std::chrono::milliseconds(0)));
     }
 
+    TEST_F(DeviceEvents, droppingWaitingPressesKeepsReleasesAndEverythingElseInOrderButNotWhatWasPolled)
+    {
+        DeviceLog log;
+        pushKeyDown(SDLK_a);
+        log.manager().poll();
+        pushMouseMotion(5, 6, 1, 1);
+        pushKeyDown(SDLK_b);
+        pushText("b");
+        pushBareEvent(SDL_TEXTEDITING);
+        pushKeyUp(SDLK_a);
+        pushMouseButtonDown(SDL_BUTTON_LEFT, 5, 6, 1);
+        pushMouseWheel(0, 1);
+        pushMouseButtonUp(SDL_BUTTON_LEFT, 5, 6);
+        pushKeyDown(SDLK_c, true);
+        pushMouseButtonDown(SDL_BUTTON_RIGHT, 7, 8, 2);
+        pushWindowResized(640, 480);
+        pushKeyUp(SDLK_b);
+        pushQuit();
+
+        log.manager().dropWaitingPresses();
+        EXPECT_EQ(sdlQueuedEvents(), 7u) << "the text being composed goes with the typed text";
+        log.manager().poll();
+        EXPECT_TRUE(deliverOnAnotherThread(log.manager())) << "a close request stays";
+        EXPECT_THAT(log.lines(), ElementsAre("keyPress 97", "mouseMove 5 6 1 1", "keyRelease 97", "mouseWheel 0 1",
+                                             "mouseRelease 5 6 400", "keyRelease 98"));
+    }
+
     TEST_F(DeviceEvents, theModifiersAreEitherKeyOfTheirPair)
     {
         struct Case

@@ -160,6 +160,20 @@ namespace
                     ElementsAre("mouseClick 40 50 400 []", "mouseClick 40 50 400 double []"));
     }
 
+    TEST_F(X11Input, droppingWaitingPressesDropsThoseTheServerSentWhileNothingReadTheWindow)
+    {
+        xdotool({"mousemove", "--sync", "--window", windowId, "30", "40"});
+        // Nothing polls meanwhile, as while the program waits in a dialog.
+        xdotool({"click", "1"});
+        xdotool({"key", "b"});
+        log->manager().dropWaitingPresses();
+        ASSERT_TRUE(pollUntil([] { return logged("keyRelease 98 []"); }));
+        EXPECT_THAT(linesStartingWith("mouseClick"), ElementsAre());
+        EXPECT_THAT(linesStartingWith("mouseRelease"), ElementsAre("mouseRelease 30 40 400 []"));
+        EXPECT_THAT(linesStartingWith("key"), ElementsAre("keyRelease 98 []"));
+        EXPECT_THAT(linesStartingWith("text"), ElementsAre());
+    }
+
     TEST_F(X11Input, theFourthButtonGivesOnlyAReleaseWithTheUndefinedKey)
     {
         // SDL's fourth button is the X server's eighth: X buttons 4 to 7 are the wheel.
