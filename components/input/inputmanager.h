@@ -34,6 +34,14 @@ namespace Input
     /// its callbacks and the events still queued. Window positions and motion
     /// reach the callbacks as the unsigned images of SDL's signed values (a
     /// drag out of the window gives negative ones): convert back to int32_t.
+    ///
+    /// A button let go of after another window took the focus is released
+    /// there, not here: when the window loses the focus, each mouse button
+    /// whose press was delivered and whose release was not yet is released
+    /// at (-1, -1), outside the window, so that nothing under the pointer
+    /// takes it for a click. Should the window system's own release of that
+    /// button still come, it is dropped; the next event of that button,
+    /// whichever it is, ends the dropping.
     class InputManager
     {
     public:
@@ -116,7 +124,8 @@ namespace Input
         {
             uint32_t type = 0;
             /// Keys: the keycode. Motion: x, y, xrel, yrel. Buttons: button,
-            /// x, y, click count. Wheel: horizontal, vertical.
+            /// x, y, click count. Wheel: horizontal, vertical. Window: its
+            /// SDL_WINDOWEVENT_* sub-event.
             std::array<int32_t, 4> values{};
             /// The modifier state that came with the event, as modifier bits.
             uint8_t modifiers = 0;
@@ -126,6 +135,8 @@ namespace Input
         };
 
         void deliver(const Event& event, bool& closeRequested);
+        /// The window lost the focus: releases the held buttons, as the class says.
+        void releaseHeldButtons();
         /// A request to close the window, as the first one is kept and the
         /// second ends the process.
         void closeRequest();
@@ -156,5 +167,16 @@ namespace Input
         std::atomic<bool> mCloseRequestPastRing{false};
         /// The modifier bits of the event being delivered. Consuming thread only.
         uint8_t mEventModifiers = 0;
+        /// SDL's buttons 1 to 3 (left, middle, right), the only ones whose
+        /// presses are delivered, at index button - 1. Consuming thread only,
+        /// kept from the events as they are delivered: SDL's own button state
+        /// runs ahead of them by the events still queued, and misses events
+        /// put into its queue by hand.
+        static constexpr size_t pressedButtons = 3;
+        /// A press delivered, its release not yet.
+        std::array<bool, pressedButtons> mButtonHeld{};
+        /// Released when the window lost the focus; the next event of the
+        /// button clears it, and is dropped if it is a release.
+        std::array<bool, pressedButtons> mReleasedOnFocusLoss{};
     };
 }

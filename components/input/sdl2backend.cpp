@@ -121,6 +121,7 @@ namespace Input
             {
                 case SDL_QUIT: closeRequest(); break;
                 case SDL_WINDOWEVENT:
+                    queued.values[0] = event.window.event;
                     if (event.window.event == SDL_WINDOWEVENT_RESIZED && mWindowResized)
                         mWindowResized(event.window.data1, event.window.data2);
                     else if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && mDisplayChanged)
@@ -224,15 +225,46 @@ namespace Input
                 mMouseMove(static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]),
                            static_cast<unsigned>(v[3]));
                 break;
+            case SDL_WINDOWEVENT:
+                // The window system sends the releases of the buttons held
+                // now to the window that has the focus from here on.
+                if (v[0] == SDL_WINDOWEVENT_FOCUS_LOST)
+                    releaseHeldButtons();
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (v[0] >= SDL_BUTTON_LEFT && v[0] <= SDL_BUTTON_RIGHT)
+                {
+                    const auto index = size_t(v[0] - SDL_BUTTON_LEFT);
+                    mReleasedOnFocusLoss[index] = false;
+                    mButtonHeld[index] = true;
                     mMouseClick(static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]), getMouseKey(v[0]), v[3] > 1);
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
+                if (v[0] >= SDL_BUTTON_LEFT && v[0] <= SDL_BUTTON_RIGHT)
+                {
+                    const auto index = size_t(v[0] - SDL_BUTTON_LEFT);
+                    mButtonHeld[index] = false;
+                    // Released already, when the focus went.
+                    if (std::exchange(mReleasedOnFocusLoss[index], false))
+                        break;
+                }
                 mMouseRelease(static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]), getMouseKey(v[0]));
                 break;
             case SDL_MOUSEWHEEL: mMouseWheel(v[0], v[1]); break;
             default: break;
+        }
+    }
+
+    void InputManager::releaseHeldButtons()
+    {
+        constexpr auto outside = static_cast<unsigned>(int32_t{-1});
+        for (size_t index = 0; index < pressedButtons; index++)
+        {
+            if (!std::exchange(mButtonHeld[index], false))
+                continue;
+            mReleasedOnFocusLoss[index] = true;
+            mMouseRelease(outside, outside, getMouseKey(int(index) + SDL_BUTTON_LEFT));
         }
     }
 

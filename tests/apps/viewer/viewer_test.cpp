@@ -254,6 +254,45 @@ namespace
         EXPECT_LE(drawn, 6) << "the frames that settle the GUI, then waits of half a second";
     }
 
+    TEST_F(SpriteViewer, aButtonHeldWhileAnotherWindowTakesTheFocusIsLetGoSoTheHostWaitsAndHoveringPlusStepsNothing)
+    {
+        // More frames than a second of repeats steps through, so that the
+        // frame index counts any step.
+        Fixtures::MpqBuilder archive;
+        archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
+        archive.add("data\\long.cel", RenderTesting::celFile(std::vector<Fixtures::IndexedFrame>(
+                                          100, RenderTesting::frameFromRows({"1."}))));
+        archive.write(archivePath);
+        handler->setWaitsForInput(true);
+        start("data\\long.cel");
+        load();
+        frames(1);
+        const int32_t x = int32_t(plusButton().centre().x);
+        const int32_t y = int32_t(plusButton().centre().y);
+
+        // Pressed on "+", then moved out of the window and let go of over
+        // another one that took the focus meanwhile: the window system sends
+        // no release.
+        Fixtures::pushMouseMotion(x, y, 0, 0);
+        Fixtures::pushMouseButtonDown(SDL_BUTTON_LEFT, x, y, 1);
+        frames(1);
+        Fixtures::pushMouseMotion(-20, -30, -20 - x, -30 - y);
+        Fixtures::pushWindowFocusLost();
+        int drawn = 0;
+        const auto focusLost = std::chrono::steady_clock::now();
+        for (; std::chrono::steady_clock::now() - focusLost < 1s; drawn++)
+            frames(1);
+        EXPECT_LE(drawn, 6) << "the frames that settle the GUI, then waits of half a second";
+
+        // Back over "+" with no button down.
+        const int32_t shown = viewer->getFrameIndex();
+        Fixtures::pushMouseMotion(x, y, x + 20, y + 30);
+        const auto back = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - back < 1s)
+            frames(1);
+        EXPECT_EQ(viewer->getFrameIndex(), shown);
+    }
+
     TEST_F(SpriteViewer, aLoadThatFindsNoSpriteKeepsThePickersAndSaysWhyInTheWindow)
     {
         Fixtures::MpqBuilder noSprites;

@@ -109,6 +109,48 @@ namespace
              pushMouseButtonUp(SDL_BUTTON_X1, 5, 6);
          },
          {"mouseRelease 5 6 324"}},
+        // Released out of the window, so that no button under the pointer acts on it.
+        {"aFocusLossReleasesEveryButtonStillHeldOutsideTheWindow",
+         []
+         {
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 10, 20, 1);
+             pushMouseButtonDown(SDL_BUTTON_RIGHT, 30, 40, 1);
+             pushMouseButtonDown(SDL_BUTTON_MIDDLE, 5, 6, 1);
+             pushMouseButtonUp(SDL_BUTTON_MIDDLE, 5, 6);
+             pushWindowFocusLost();
+         },
+         {"mouseClick 10 20 400", "mouseClick 30 40 401", "mouseClick 5 6 402", "mouseRelease 5 6 402",
+          "mouseRelease -1 -1 400", "mouseRelease -1 -1 401"}},
+        {"theWindowSystemsOwnReleaseAfterAFocusLossReachesNothingAndTheNextClickWhole",
+         []
+         {
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 10, 20, 1);
+             pushWindowFocusLost();
+             pushMouseButtonUp(SDL_BUTTON_LEFT, 50, 60);
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 7, 8, 1);
+             pushMouseButtonUp(SDL_BUTTON_LEFT, 7, 8);
+         },
+         {"mouseClick 10 20 400", "mouseRelease -1 -1 400", "mouseClick 7 8 400", "mouseRelease 7 8 400"}},
+        {"aPressAfterAFocusLossKeepsItsOwnRelease",
+         []
+         {
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 10, 20, 1);
+             pushWindowFocusLost();
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 7, 8, 1);
+             pushMouseButtonUp(SDL_BUTTON_LEFT, 7, 8);
+         },
+         {"mouseClick 10 20 400", "mouseRelease -1 -1 400", "mouseClick 7 8 400", "mouseRelease 7 8 400"}},
+        {"aFocusLossReleasesOnlyWhatIsHeldAndOtherReleasesPassAsBefore",
+         []
+         {
+             pushWindowFocusLost();
+             pushMouseButtonDown(SDL_BUTTON_LEFT, 1, 2, 1);
+             pushWindowFocusLost();
+             pushWindowFocusLost();
+             pushMouseButtonUp(SDL_BUTTON_X1, 5, 6);
+             pushMouseButtonUp(SDL_BUTTON_RIGHT, 3, 4);
+         },
+         {"mouseClick 1 2 400", "mouseRelease -1 -1 400", "mouseRelease 5 6 324", "mouseRelease 3 4 401"}},
         {"textArrivesWhole",
          []
          {

@@ -206,4 +206,27 @@ namespace
         pollUntil([] { return !linesStartingWith("mouseRelease").empty(); });
         EXPECT_TRUE(leftward) << testing::PrintToString(linesStartingWith("mouseMove"));
     }
+
+    TEST_F(X11Input, aButtonLetGoOfWhileAnotherWindowHasTheFocusIsReleasedOnceOutsideTheWindow)
+    {
+        xdotool({"mousemove", "--sync", "--window", windowId, "20", "20"});
+        xdotool({"mousedown", "1"});
+        ASSERT_TRUE(pollUntil([] { return !linesStartingWith("mouseClick").empty(); }));
+        xdotool({"mousemove_relative", "--sync", "--", "-60", "-70"});
+        xdotool({"windowfocus", InputTests::x11RootWindowId(window)});
+        const bool focusLost = pollUntil([] { return SDL_GetKeyboardFocus() == nullptr; });
+        xdotool({"mouseup", "1"});
+        // Whatever the X server sent before the focus came back is delivered by then.
+        xdotool({"windowfocus", "--sync", windowId});
+        ASSERT_TRUE(pollUntil([] { return SDL_GetKeyboardFocus() == window; }));
+        EXPECT_TRUE(focusLost);
+        EXPECT_THAT(linesStartingWith("mouseRelease"), ElementsAre("mouseRelease -1 -1 400 []"));
+
+        // SDL never saw that release and still holds the button; it lets go
+        // of it at the next release in the window, which the later tests
+        // need.
+        xdotool({"mousemove", "--sync", "--window", windowId, "160", "120"});
+        xdotool({"click", "1"});
+        EXPECT_TRUE(pollUntil([] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == 0; }));
+    }
 }
