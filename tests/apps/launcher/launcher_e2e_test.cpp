@@ -65,11 +65,7 @@ namespace
         // Left of the centred label.
         const int x = int(button.x) + 4;
         const int y = int(button.centre().y);
-        program.press(x, y);
-        const Fixtures::Rgb shown = program.waitForPixel(
-            x, y, [&](const Fixtures::Rgb& colour) { return colour == pressed; }, scratchPng);
-        program.release();
-        return shown == pressed;
+        return program.pressUntilShown(x, y, pressed, scratchPng);
     }
 
     /// The launcher and a stand-in game in a folder of their own, with the

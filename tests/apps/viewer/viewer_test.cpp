@@ -69,6 +69,22 @@ namespace
             viewer = std::make_unique<Viewer::SpriteViewer>(*handler, std::move(fileName), [this] { return now; });
         }
 
+        /// A sprite of more frames than a second of a held "+" steps through,
+        /// so that the frame index counts every step, shown by a host that
+        /// waits for input as the program's does.
+        void startOnLongSprite()
+        {
+            Fixtures::MpqBuilder archive;
+            archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
+            archive.add("data\\long.cel", RenderTesting::celFile(std::vector<Fixtures::IndexedFrame>(
+                                              100, RenderTesting::frameFromRows({"1."}))));
+            archive.write(archivePath);
+            handler->setWaitsForInput(true);
+            start("data\\long.cel");
+            load();
+            frames(1);
+        }
+
         /// Frames, each one after the clock moved by `step`.
         void frames(int count, std::chrono::milliseconds step = 0ms)
         {
@@ -216,17 +232,7 @@ namespace
 
     TEST_F(SpriteViewer, plusHeldStillStepsAtTheRepeatRateAndAFieldBeingEditedLetsTheHostWait)
     {
-        // More frames than a second of repeats steps through, so that the
-        // frame index counts the steps.
-        Fixtures::MpqBuilder archive;
-        archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
-        archive.add("data\\long.cel", RenderTesting::celFile(std::vector<Fixtures::IndexedFrame>(
-                                          100, RenderTesting::frameFromRows({"1."}))));
-        archive.write(archivePath);
-        handler->setWaitsForInput(true);
-        start("data\\long.cel");
-        load();
-        frames(1);
+        startOnLongSprite();
         const ImVec2 plus = plusButton().centre();
 
         // A button held still sends no event; the GUI repeats it on its own
@@ -256,17 +262,7 @@ namespace
 
     TEST_F(SpriteViewer, aButtonHeldWhileAnotherWindowTakesTheFocusIsLetGoSoTheHostWaitsAndHoveringPlusStepsNothing)
     {
-        // More frames than a second of repeats steps through, so that the
-        // frame index counts any step.
-        Fixtures::MpqBuilder archive;
-        archive.add("levels\\towndata\\town.pal", RenderTesting::palette().bytes());
-        archive.add("data\\long.cel", RenderTesting::celFile(std::vector<Fixtures::IndexedFrame>(
-                                          100, RenderTesting::frameFromRows({"1."}))));
-        archive.write(archivePath);
-        handler->setWaitsForInput(true);
-        start("data\\long.cel");
-        load();
-        frames(1);
+        startOnLongSprite();
         const int32_t x = int32_t(plusButton().centre().x);
         const int32_t y = int32_t(plusButton().centre().y);
 
