@@ -13,7 +13,6 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,18 +53,11 @@ namespace
         return children;
     }
 
-    /// Presses the button as a person does: the left button goes down on it
-    /// and is let go only once the window shows the button in its pressed
-    /// colour. Whether it showed.
+    /// Presses the button as a person does (see RenderTesting::pressGuiButton).
     bool pressLikeAPerson(const Fixtures::DesktopProgram& program, const GuiMisc::GuiRect& button,
                           const std::string& scratchPng)
     {
-        const ImU32 active = ImGui::ColorConvertFloat4ToU32(ImGuiStyle().Colors[ImGuiCol_ButtonActive]);
-        const Fixtures::Rgb pressed{uint8_t(active), uint8_t(active >> 8), uint8_t(active >> 16)};
-        // Left of the centred label.
-        const int x = int(button.x) + 4;
-        const int y = int(button.centre().y);
-        return program.pressUntilShown(x, y, pressed, scratchPng);
+        return RenderTesting::pressGuiButton(program, int(button.x), int(button.centre().y), scratchPng);
     }
 
     /// The launcher and a stand-in game in a folder of their own, with the

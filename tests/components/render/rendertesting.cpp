@@ -5,6 +5,7 @@
 #include <tests/fixtures/processresources.h>
 
 #include <SDL_image.h>
+#include <imgui.h>
 
 #include <iomanip>
 #include <stdexcept>
@@ -185,5 +186,12 @@ namespace RenderTesting
         Render::SurfacePtr surface = surfaceOf(picture);
         if (IMG_SavePNG(surface.get(), path.c_str()) != 0)
             throw std::runtime_error(IMG_GetError());
+    }
+
+    bool pressGuiButton(const Fixtures::DesktopProgram& program, int left, int middle, const std::string& scratchPng)
+    {
+        const ImU32 active = ImGui::ColorConvertFloat4ToU32(ImGuiStyle().Colors[ImGuiCol_ButtonActive]);
+        const Fixtures::Rgb pressed{uint8_t(active), uint8_t(active >> 8), uint8_t(active >> 16)};
+        return program.pressUntilShown(left + 4, middle, pressed, scratchPng);
     }
 }

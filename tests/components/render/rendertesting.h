@@ -2,12 +2,14 @@
 
 // Shared pieces of the render suites: the resources this process reads (the
 // sprite sizes and the sprite shaders), the test sprites' palette, an archive
-// open for one test, and pictures written as rows of characters.
+// open for one test, pictures written as rows of characters, and a person's
+// press on a GUI button of a program under test.
 
 #include <components/cel/colour.h>
 #include <components/render/sdlhandles.h>
 
 #include <tests/fixtures/celencoder.h>
+#include <tests/fixtures/desktopprogram.h>
 #include <tests/fixtures/palettebuilder.h>
 #include <tests/fixtures/tempdir.h>
 
@@ -97,4 +99,11 @@ namespace RenderTesting
     Render::SurfacePtr surfaceOf(const Picture& picture);
     /// Writes the picture as a PNG file with an alpha channel.
     void writePng(const Picture& picture, const std::string& path);
+
+    /// Presses a button the GUI library draws in its default colours, whose
+    /// left edge is at window x `left` and middle at window y `middle`, as a
+    /// person does: the left button goes down just inside its left edge,
+    /// clear of a centred label, and is let go once a screenshot shows the
+    /// button's pressed colour there. Whether it showed.
+    bool pressGuiButton(const Fixtures::DesktopProgram& program, int left, int middle, const std::string& scratchPng);
 }
